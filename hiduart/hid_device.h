@@ -1,0 +1,56 @@
+// The HID-device seam under the bridge operations: what hidapi offers, cut
+// down to what the bridge needs. Two implementations stand behind it: the
+// system's hidapi (real hardware) and the emulated bridge chip (sim/).
+//
+// Return contract, as hidapi's: byte counts >= 0 on success, -1 on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dotlink {
+
+struct HidDeviceInfo {
+  std::string path;  // what Open takes
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::string serial;  // serial-number string
+  std::string manufacturer;
+  std::string product;
+};
+
+// Why an Open failed, so the program can say it in plain words.
+enum class HidOpenError { None, NotFound, AccessDenied, Busy, Other };
+
+class IHidDevice {
+ public:
+  virtual ~IHidDevice() = default;
+  // Sends an output report; data[0] is the report id. Returns the bytes
+  // sent or -1.
+  virtual int WriteReport(const std::uint8_t* data, std::size_t length) = 0;
+  // Waits up to `timeoutMs` for one input report; data[0] receives the
+  // report id. Returns its length, 0 on time-out, -1 on failure.
+  virtual int ReadReport(std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
+  // Feature reports; data[0] is the report id. Return the length or -1.
+  virtual int SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;
+  virtual int GetFeatureReport(std::uint8_t* data, std::size_t length) = 0;
+};
+
+class IHidBackend {
+ public:
+  virtual ~IHidBackend() = default;
+  // Devices with this vendor and product id (both non-zero).
+  virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
+  // Opens by path; null on failure, with the reason in *error.
+  virtual std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) = 0;
+};
+
+// The backend the bridge operations use. hidapi unless a test, the demo or
+// --simulate installs another (before any bridge call).
+IHidBackend& HidBackend();
+void SetHidBackend(IHidBackend* backend);  // nullptr restores hidapi
+
+}  // namespace dotlink

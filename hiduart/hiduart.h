@@ -1,0 +1,105 @@
+// Dotlink's own HID-to-UART bridge operations.
+//
+// A flat C-style API in the shape the bridge port expects: every call returns
+// a status, HID_UART_SUCCESS (0) on success and a non-zero code on failure,
+// and reports its results through out parameters. Nothing throws.
+//
+// Vendor and product id 0 mean "any supported bridge" (see bridge_ids.h),
+// never "any HID device". Device numbers index the list taken by the last
+// HidUart_GetNumDevices call.
+#pragma once
+
+#include <cstdint>
+
+using HID_UART_STATUS = int;
+
+struct HidUartDevice;  // opaque, owned by this layer
+using HID_UART_DEVICE = HidUartDevice*;
+
+enum : HID_UART_STATUS {
+  HID_UART_SUCCESS = 0x00,
+  HID_UART_DEVICE_NOT_FOUND = 0x01,  // no such device number, or it went away
+  HID_UART_INVALID_HANDLE = 0x02,    // null or closed handle
+  HID_UART_INVALID_DEVICE_OBJECT = 0x03,
+  HID_UART_INVALID_PARAMETER = 0x04,  // null pointer, bad option or setting
+  HID_UART_INVALID_REQUEST_LENGTH = 0x05,
+  HID_UART_READ_ERROR = 0x10,      // the device failed a read
+  HID_UART_WRITE_ERROR = 0x11,     // the device failed a write
+  HID_UART_READ_TIMED_OUT = 0x12,  // fewer bytes than asked came in time
+  HID_UART_WRITE_TIMED_OUT = 0x13,
+  HID_UART_DEVICE_IO_FAILED = 0x14,     // a feature report failed (unplugged)
+  HID_UART_DEVICE_ACCESS_ERROR = 0x15,  // the system refused access (permissions)
+  HID_UART_DEVICE_BUSY = 0x16,          // another program holds the device
+  HID_UART_DEVICE_NOT_SUPPORTED = 0x17,
+  HID_UART_UNKNOWN_ERROR = 0xFF,
+};
+
+// HidUart_GetString options.
+enum : std::uint32_t {
+  HID_UART_GET_VID_STR = 0x01,
+  HID_UART_GET_PID_STR = 0x02,
+  HID_UART_GET_PATH_STR = 0x03,
+  HID_UART_GET_SERIAL_STR = 0x04,
+  HID_UART_GET_MANUFACTURER_STR = 0x05,
+  HID_UART_GET_PRODUCT_STR = 0x06,
+};
+// Size of the buffer HidUart_GetString fills, terminator included.
+constexpr std::uint32_t HID_UART_DEVICE_STRLEN = 260;
+
+// UART settings, as the bridge encodes them.
+enum : std::uint8_t {
+  HID_UART_FIVE_DATA_BITS = 0x00,
+  HID_UART_SIX_DATA_BITS = 0x01,
+  HID_UART_SEVEN_DATA_BITS = 0x02,
+  HID_UART_EIGHT_DATA_BITS = 0x03,
+  HID_UART_NO_PARITY = 0x00,
+  HID_UART_ODD_PARITY = 0x01,
+  HID_UART_EVEN_PARITY = 0x02,
+  HID_UART_MARK_PARITY = 0x03,
+  HID_UART_SPACE_PARITY = 0x04,
+  HID_UART_SHORT_STOP_BIT = 0x00,
+  HID_UART_LONG_STOP_BIT = 0x01,
+  HID_UART_NO_FLOW_CONTROL = 0x00,
+  HID_UART_RTS_CTS_FLOW_CONTROL = 0x01,
+};
+
+// Counts the supported bridges attached now and keeps that list for the
+// device numbers of the calls below. Success with a count of 0 when none.
+HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid,
+                                      std::uint16_t pid);
+
+// Copies one string of device `deviceNum` into `deviceString` (at least
+// HID_UART_DEVICE_STRLEN bytes), NUL-terminated and cut to fit.
+HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
+                                  char* deviceString, std::uint32_t options);
+
+// Opens device `deviceNum` and enables its UART. On failure *device is null.
+HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,
+                             std::uint16_t pid);
+
+HID_UART_STATUS HidUart_SetUartConfig(HID_UART_DEVICE device, std::uint32_t baudRate,
+                                      std::uint8_t dataBits, std::uint8_t parity,
+                                      std::uint8_t stopBits, std::uint8_t flowControl);
+
+// Time-outs in milliseconds for the following reads and writes.
+HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTimeout,
+                                    std::uint32_t writeTimeout);
+
+// Sends `numBytesToWrite` bytes; *numBytesWritten is what the bridge took,
+// also on failure.
+HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
+                              std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten);
+
+// Reads up to `numBytesToRead` bytes. Ends when the count is met or when the
+// read time-out runs out (HID_UART_READ_TIMED_OUT with the bytes that came).
+// Bytes of an input report beyond the count are kept for the next read.
+HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
+                             std::uint32_t numBytesToRead, std::uint32_t* numBytesRead);
+
+// Purges the bridge's FIFOs and drops bytes kept from earlier reads.
+HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit, bool flushReceive);
+
+HID_UART_STATUS HidUart_IsOpened(HID_UART_DEVICE device, bool* opened);
+
+// Closes and frees the handle; it must not be used afterwards.
+HID_UART_STATUS HidUart_Close(HID_UART_DEVICE device);

@@ -1,0 +1,94 @@
+#include "link/hid_uart_port.h"
+
+#include "base/clock.h"
+
+namespace {
+
+void Pause(std::uint32_t ms, dotlink::CStopSignal* stop) {
+  dotlink::Clock().SleepFor(dotlink::Ms(ms), stop);
+}
+
+}  // namespace
+
+CHidUartPort::~CHidUartPort() { Close(); }
+
+bool CHidUartPort::Enumerate() {
+  m_nDeviceIndex = 0;
+  // Vendor and product 0: any supported bridge.
+  return HidUart_GetNumDevices(&m_nNumDevices, 0, 0) == HID_UART_SUCCESS && m_nNumDevices != 0;
+}
+
+bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
+                               std::uint32_t* written) {
+  Close();
+  while (m_nDeviceIndex < m_nNumDevices) {
+    char deviceString[kDeviceStringSize] = {};
+    // Only a device whose serial string can be read is tried; the text
+    // itself is not used.
+    if (HidUart_GetString(m_nDeviceIndex, 0, 0, deviceString, HID_UART_GET_SERIAL_STR) ==
+            HID_UART_SUCCESS &&
+        HidUart_Open(&m_hDevice, m_nDeviceIndex, 0, 0) == HID_UART_SUCCESS) {
+      std::uint32_t count = 0;
+      if (HidUart_SetUartConfig(m_hDevice, m_nBaudRate, m_nDataBits, m_nParity, m_nStopBits,
+                                m_nFlowControl) == HID_UART_SUCCESS &&
+          HidUart_SetTimeouts(m_hDevice, kPortTimeoutMs, kPortTimeoutMs) == HID_UART_SUCCESS &&
+          (count = Write(data, length)) != 0) {
+        if (written != nullptr) *written = count;
+        ++m_nDeviceIndex;
+        return true;
+      }
+      Close();
+    }
+    ++m_nDeviceIndex;
+  }
+  return false;
+}
+
+std::uint32_t CHidUartPort::Write(const std::uint8_t* data, std::uint32_t length) {
+  if (!IsOpen()) return 0;
+  HidUart_FlushBuffers(m_hDevice, true, true);
+  std::uint32_t total = 0;
+  std::uint32_t chunk = 1;
+  while (total < length) {
+    std::uint32_t temp = 0;
+    const HID_UART_STATUS status = HidUart_Write(m_hDevice, data + total, chunk, &temp);
+    total += temp;
+    if (status != HID_UART_SUCCESS) break;
+    if (total < 3) {
+      // The display takes the command code's bytes one at a time.
+      Pause(kHeaderPauseMs, m_pStop);
+    } else {
+      chunk = length - total < kWriteChunk ? length - total : kWriteChunk;
+    }
+  }
+  return total;
+}
+
+std::uint32_t CHidUartPort::Read(std::uint8_t* buffer, std::uint32_t maxLength) {
+  if (!IsOpen()) return 0;
+  std::uint32_t i = 0;
+  while (i < maxLength) {
+    std::uint32_t temp = 0;
+    if (HidUart_Read(m_hDevice, buffer + i, 1, &temp) != HID_UART_SUCCESS || temp != 1) break;
+    ++i;
+  }
+  // Whatever arrives after the reply ended belongs to nobody.
+  HidUart_FlushBuffers(m_hDevice, true, true);
+  return i;
+}
+
+bool CHidUartPort::IsOpen() {
+  if (m_hDevice == nullptr) return false;
+  bool opened = false;
+  HidUart_IsOpened(m_hDevice, &opened);
+  return opened;
+}
+
+bool CHidUartPort::Close() {
+  if (m_hDevice != nullptr) {
+    HidUart_FlushBuffers(m_hDevice, true, true);
+    HidUart_Close(m_hDevice);
+  }
+  m_hDevice = nullptr;
+  return true;
+}

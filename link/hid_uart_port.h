@@ -1,0 +1,62 @@
+// CHidUartPort: the program's only door to the bridge. Finds bridges, opens
+// the first that takes the probe, and moves bytes with the pacing and the
+// idle-time-out framing the display's protocol relies on.
+//
+// Used from the device worker thread only, except that the user-interface
+// thread counts devices before the worker starts and closes the port when it
+// disconnects. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+
+#include "hiduart/hiduart.h"
+
+namespace dotlink {
+class CStopSignal;
+}
+
+class CHidUartPort {
+ public:
+  CHidUartPort() = default;
+  ~CHidUartPort();
+  CHidUartPort(const CHidUartPort&) = delete;
+  CHidUartPort& operator=(const CHidUartPort&) = delete;
+
+  // Rewinds the device cursor and counts the bridges. True when at least one
+  // is attached.
+  bool Enumerate();
+  // Probes devices from the cursor on; leaves the first that takes `data`
+  // open, stores the count written through `written` (may be null) and
+  // advances the cursor past it. False when no device is left to try.
+  bool OpenAndSend(const std::uint8_t* data, std::uint32_t length, std::uint32_t* written);
+  // Flushes, then sends the first three bytes one at a time with 50 ms after
+  // each of the first two, the rest in pieces of at most 4096 bytes. Returns
+  // the bytes written; 0 when not open.
+  std::uint32_t Write(const std::uint8_t* data, std::uint32_t length);
+  // Reads one byte per call until `maxLength` or a read time-out, then
+  // flushes. Returns the bytes read; 0 when not open.
+  std::uint32_t Read(std::uint8_t* buffer, std::uint32_t maxLength);
+  bool IsOpen();
+  bool Close();  // always true
+
+  // Lets pauses end early when the worker is asked to stop (null: never).
+  void SetStopSignal(dotlink::CStopSignal* stop) { m_pStop = stop; }
+
+  std::uint32_t m_nBaudRate = 230400;
+  std::uint8_t m_nDataBits = HID_UART_EIGHT_DATA_BITS;
+  std::uint8_t m_nParity = HID_UART_NO_PARITY;
+  std::uint8_t m_nStopBits = HID_UART_SHORT_STOP_BIT;
+  std::uint8_t m_nFlowControl = HID_UART_NO_FLOW_CONTROL;
+  std::uint32_t m_nNumDevices = 0;
+  std::uint32_t m_nDeviceIndex = 0;
+  HID_UART_DEVICE m_hDevice = nullptr;
+
+ private:
+  dotlink::CStopSignal* m_pStop = nullptr;
+};
+
+// Port constants.
+constexpr std::uint32_t kPortTimeoutMs = 600;  // read and write time-outs
+constexpr std::uint32_t kHeaderPauseMs = 50;   // after each of the first two bytes
+constexpr std::uint32_t kWriteChunk = 4096;
+constexpr std::uint32_t kDeviceStringSize = 270;

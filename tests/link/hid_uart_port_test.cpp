@@ -1,0 +1,258 @@
+// The bridge port against scripted bridge operations, in virtual time.
+#include "link/hid_uart_port.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "base/clock.h"
+#include "tests/link/fake_hiduart.h"
+
+using dotlink::Ms;
+using testing::ElementsAre;
+
+namespace {
+
+class PortTest : public testing::Test {
+ protected:
+  dotlink::CVirtualClock m_clock;
+  dotlink::CScopedClock m_scoped{m_clock};
+
+  static std::vector<std::uint32_t> WriteSizes() {
+    std::vector<std::uint32_t> sizes;
+    for (const fake::Call& call : fake::CallsNamed("Write")) sizes.push_back(call.count);
+    return sizes;
+  }
+  static std::vector<std::string> CallNames() {
+    std::vector<std::string> names;
+    for (const fake::Call& call : fake::Calls()) names.push_back(call.name);
+    return names;
+  }
+  // Opens device 0 of a single-device script and forgets the calls so far.
+  static void OpenOne(CHidUartPort& port) {
+    const std::uint8_t probe[] = {0xFF, 0xFF, 0xB1};
+    ASSERT_TRUE(port.Enumerate());
+    ASSERT_TRUE(port.OpenAndSend(probe, 3, nullptr));
+    fake::Reset({fake::DeviceAt(0)});
+  }
+};
+
+const std::uint8_t kProbe[] = {0xFF, 0xFF, 0xB1};
+
+TEST_F(PortTest, StartsWithTheBridgeSettingsAndNoDevice) {
+  fake::Reset({});
+  CHidUartPort port;
+  EXPECT_EQ(port.m_nBaudRate, 230400u);
+  EXPECT_EQ(port.m_nDataBits, 3);
+  EXPECT_EQ(port.m_nParity, 0);
+  EXPECT_EQ(port.m_nStopBits, 0);
+  EXPECT_EQ(port.m_nFlowControl, 0);
+  EXPECT_EQ(port.m_nNumDevices, 0u);
+  EXPECT_EQ(port.m_nDeviceIndex, 0u);
+  EXPECT_EQ(port.m_hDevice, nullptr);
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PortTest, EnumerateWithNoBridgeIsFalseAndRewindsTheCursor) {
+  fake::Reset({});
+  CHidUartPort port;
+  port.m_nDeviceIndex = 5;
+  EXPECT_FALSE(port.Enumerate());
+  EXPECT_EQ(port.m_nDeviceIndex, 0u);
+  EXPECT_EQ(port.m_nNumDevices, 0u);
+}
+
+TEST_F(PortTest, OpenAndSendConfiguresTheDeviceBeforeWriting) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  ASSERT_TRUE(port.Enumerate());
+  std::uint32_t written = 0;
+  ASSERT_TRUE(port.OpenAndSend(kProbe, 3, &written));
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(port.m_nDeviceIndex, 1u);
+  EXPECT_TRUE(port.IsOpen());
+  const auto strings = fake::CallsNamed("GetString");
+  ASSERT_EQ(strings.size(), 1u);
+  EXPECT_EQ(strings[0].count, HID_UART_GET_SERIAL_STR);
+  ASSERT_EQ(fake::CallsNamed("SetUartConfig").size(), 1u);
+  EXPECT_EQ(fake::CallsNamed("SetUartConfig")[0].count, 1u) << "230400 baud 8N1, no flow control";
+  EXPECT_EQ(fake::CallsNamed("SetTimeouts")[0].count, 600u * 10000 + 600u);
+  EXPECT_THAT(fake::Written(0), ElementsAre(0xFF, 0xFF, 0xB1));
+}
+
+// Each way a device can refuse: it is skipped, left closed, and the probe
+// goes on with the next device.
+TEST_F(PortTest, OpenAndSendSkipsEveryKindOfFailingDevice) {
+  struct Case {
+    const char* name;
+    fake::Device first;
+  };
+  fake::Device noString, noOpen, noConfig, noTimeouts, noBytes;
+  noString.stringFails = true;
+  noOpen.openFails = true;
+  noConfig.configFails = true;
+  noTimeouts.timeoutsFails = true;
+  noBytes.failWritesFrom = 0;
+  const Case cases[] = {{"serial string unreadable", noString},
+                        {"cannot be opened", noOpen},
+                        {"cannot be configured", noConfig},
+                        {"time-outs refused", noTimeouts},
+                        {"takes no bytes", noBytes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset({c.first, fake::Device{}});
+    CHidUartPort port;
+    ASSERT_TRUE(port.Enumerate());
+    ASSERT_TRUE(port.OpenAndSend(kProbe, 3, nullptr));
+    EXPECT_EQ(port.m_nDeviceIndex, 2u);
+    EXPECT_EQ(fake::OpenHandles(), 1) << "the failing device was left open";
+    EXPECT_TRUE(fake::Written(0).empty() || c.first.failWritesFrom == 0);
+    EXPECT_THAT(fake::Written(1), ElementsAre(0xFF, 0xFF, 0xB1));
+  }
+}
+
+TEST_F(PortTest, WhenEveryDeviceFailsTheCursorStaysAtTheEndUntilEnumerate) {
+  fake::Device refuses;
+  refuses.failWritesFrom = 0;
+  fake::Reset({refuses, refuses});
+  CHidUartPort port;
+  ASSERT_TRUE(port.Enumerate());
+  EXPECT_FALSE(port.OpenAndSend(kProbe, 3, nullptr));
+  EXPECT_EQ(port.m_nDeviceIndex, 2u);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(fake::OpenHandles(), 0);
+
+  const std::size_t callsBefore = fake::CallsNamed("Open").size();
+  EXPECT_FALSE(port.OpenAndSend(kProbe, 3, nullptr));
+  EXPECT_EQ(fake::CallsNamed("Open").size(), callsBefore) << "no device may be tried again";
+
+  fake::DeviceAt(1).failWritesFrom = -1;
+  ASSERT_TRUE(port.Enumerate());
+  EXPECT_TRUE(port.OpenAndSend(kProbe, 3, nullptr));
+  EXPECT_EQ(port.m_nDeviceIndex, 2u);
+}
+
+TEST_F(PortTest, AProbeCanMoveOnFromAnOpenDevice) {
+  fake::Reset({fake::Device{}, fake::Device{}});
+  CHidUartPort port;
+  ASSERT_TRUE(port.Enumerate());
+  ASSERT_TRUE(port.OpenAndSend(kProbe, 3, nullptr));
+  ASSERT_TRUE(port.OpenAndSend(kProbe, 3, nullptr));  // first device's answer was wrong
+  EXPECT_EQ(port.m_nDeviceIndex, 2u);
+  EXPECT_EQ(fake::OpenHandles(), 1);
+  EXPECT_EQ(fake::Written(1).size(), 3u);
+}
+
+TEST_F(PortTest, WriteSendsTheCodeBytesOneAtATimeWithPausesAfterTheFirstTwo) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  OpenOne(port);
+  const dotlink::TimeNs start = m_clock.Now();
+  EXPECT_EQ(port.Write(kProbe, 3), 3u);
+  EXPECT_EQ(CallNames().front(), "IsOpened");
+  EXPECT_EQ(fake::CallsNamed("FlushBuffers").at(0).count, 3u) << "both directions flushed first";
+  const auto writes = fake::CallsNamed("Write");
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[0].at - start, 0);
+  EXPECT_EQ(writes[1].at - start, Ms(50));
+  EXPECT_EQ(writes[2].at - start, Ms(100));
+  EXPECT_EQ(m_clock.Now() - start, Ms(100)) << "no pause after the third byte";
+}
+
+TEST_F(PortTest, WriteChunksTheRestAtMost4096Bytes) {
+  struct Case {
+    std::uint32_t length;
+    std::vector<std::uint32_t> sizes;
+  };
+  const Case cases[] = {{5000, {1, 1, 1, 4096, 901}},
+                        {4099, {1, 1, 1, 4096}},
+                        {8195, {1, 1, 1, 4096, 4096}},
+                        {2, {1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    fake::Reset({fake::Device{}});
+    CHidUartPort port;
+    OpenOne(port);
+    std::vector<std::uint8_t> data(c.length);
+    std::iota(data.begin(), data.end(), 0);
+    EXPECT_EQ(port.Write(data.data(), c.length), c.length);
+    EXPECT_EQ(WriteSizes(), c.sizes);
+    EXPECT_EQ(fake::Written(0), data);
+  }
+}
+
+TEST_F(PortTest, AFailingWriteStopsWithTheBytesTakenSoFar) {
+  struct Case {
+    int failFrom;
+    std::uint32_t failingTakes;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{1, 0, 1}, {0, 0, 0}, {3, 100, 103}, {3, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failFrom);
+    fake::Reset({fake::Device{}});
+    CHidUartPort port;
+    OpenOne(port);
+    fake::DeviceAt(0).failWritesFrom = c.failFrom;
+    fake::DeviceAt(0).failingWriteTakes = c.failingTakes;
+    std::vector<std::uint8_t> data(5000, 0x41);
+    EXPECT_EQ(port.Write(data.data(), 5000), c.expected);
+  }
+}
+
+TEST_F(PortTest, ReadTakesOneBytePerCallUntilATimeOutThenFlushes) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  OpenOne(port);
+  fake::DeviceAt(0).incoming = {0xFF, 0xFF, 0xB8, 0x02};
+  std::uint8_t buffer[16] = {};
+  EXPECT_EQ(port.Read(buffer, sizeof buffer), 4u);
+  EXPECT_THAT(std::vector<std::uint8_t>(buffer, buffer + 4), ElementsAre(0xFF, 0xFF, 0xB8, 0x02));
+  const auto reads = fake::CallsNamed("Read");
+  ASSERT_EQ(reads.size(), 5u);
+  for (const fake::Call& read : reads) EXPECT_EQ(read.count, 1u);
+  EXPECT_EQ(CallNames().back(), "FlushBuffers");
+}
+
+TEST_F(PortTest, ReadStopsAtMaxLengthAndZeroStillFlushes) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  OpenOne(port);
+  fake::DeviceAt(0).incoming = {1, 2, 3, 4, 5};
+  std::uint8_t buffer[4] = {};
+  EXPECT_EQ(port.Read(buffer, 3), 3u);
+  EXPECT_EQ(fake::CallsNamed("Read").size(), 3u);
+
+  fake::Reset({fake::DeviceAt(0)});
+  EXPECT_EQ(port.Read(buffer, 0), 0u);
+  EXPECT_TRUE(fake::CallsNamed("Read").empty());
+  EXPECT_EQ(fake::CallsNamed("FlushBuffers").size(), 1u);
+}
+
+TEST_F(PortTest, AClosedPortCallsNothing) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  std::uint8_t buffer[4];
+  EXPECT_EQ(port.Read(buffer, 4), 0u);
+  EXPECT_EQ(port.Write(kProbe, 3), 0u);
+  EXPECT_TRUE(port.Close());
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_TRUE(fake::Calls().empty());
+}
+
+TEST_F(PortTest, CloseFlushesThenClosesAndTheDestructorCloses) {
+  fake::Reset({fake::Device{}});
+  {
+    CHidUartPort port;
+    OpenOne(port);
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(port.m_hDevice, nullptr);
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"FlushBuffers", "Close"}));
+    OpenOne(port);
+  }
+  EXPECT_EQ(CallNames(), (std::vector<std::string>{"FlushBuffers", "Close"}))
+      << "the destructor closes the device";
+}
+
+}  // namespace
