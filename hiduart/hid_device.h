@@ -32,7 +32,9 @@ class IHidDevice {
   // sent or -1.
   virtual int WriteReport(const std::uint8_t* data, std::size_t length) = 0;
   // Waits up to `timeoutMs` for one input report; data[0] receives the
-  // report id. Returns its length, 0 on time-out, -1 on failure.
+  // report id. Returns its length, 0 on time-out, -1 on failure. A time-out
+  // of 0 only looks for a report already waiting. The wait is measured on
+  // dotlink::Clock() wherever the device is not real hardware.
   virtual int ReadReport(std::uint8_t* data, std::size_t length, int timeoutMs) = 0;
   // Feature reports; data[0] is the report id. Return the length or -1.
   virtual int SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;

@@ -86,17 +86,19 @@ HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTi
                                     std::uint32_t writeTimeout);
 
 // Sends `numBytesToWrite` bytes; *numBytesWritten is what the bridge took,
-// also on failure.
+// also on failure. A count of 0 is HID_UART_INVALID_REQUEST_LENGTH.
 HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
                               std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten);
 
 // Reads up to `numBytesToRead` bytes. Ends when the count is met or when the
 // read time-out runs out (HID_UART_READ_TIMED_OUT with the bytes that came).
 // Bytes of an input report beyond the count are kept for the next read.
+// A count of 0 is HID_UART_INVALID_REQUEST_LENGTH.
 HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
                              std::uint32_t numBytesToRead, std::uint32_t* numBytesRead);
 
-// Purges the bridge's FIFOs and drops bytes kept from earlier reads.
+// Purges the bridge's FIFOs and drops bytes kept from earlier reads. A
+// receive flush also drops input reports the system has already queued.
 HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit, bool flushReceive);
 
 HID_UART_STATUS HidUart_IsOpened(HID_UART_DEVICE device, bool* opened);

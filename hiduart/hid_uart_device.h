@@ -1,0 +1,66 @@
+// What a HID_UART_DEVICE handle points at: the open HID device, the
+// time-outs, and the bytes of an input report that a read did not ask for.
+// Everything a transfer needs is allocated here, once, with the handle.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "hiduart/cp2110_reports.h"
+#include "hiduart/hid_device.h"
+
+// Bytes of one input report beyond what a read asked for, handed out first
+// by the next read. Reports are read only once it is empty, so one report's
+// worth of room is enough.
+class CReportSurplus {
+ public:
+  bool IsEmpty() const { return m_nCount == 0; }
+  std::size_t Size() const { return m_nCount; }
+
+  // Moves up to `max` kept bytes to `out`; returns how many.
+  std::size_t Take(std::uint8_t* out, std::size_t max) {
+    const std::size_t count = max < m_nCount ? max : m_nCount;
+    if (count != 0) std::memcpy(out, m_bytes.data() + m_nStart, count);
+    m_nStart += count;
+    m_nCount -= count;
+    if (m_nCount == 0) m_nStart = 0;
+    return count;
+  }
+  // Keeps `count` bytes; false (nothing kept) when they do not fit, which
+  // only a read that fetched a report before emptying the surplus can cause.
+  bool Keep(const std::uint8_t* bytes, std::size_t count) {
+    if (!IsEmpty() || count > m_bytes.size()) return false;
+    if (count != 0) std::memcpy(m_bytes.data(), bytes, count);
+    m_nStart = 0;
+    m_nCount = count;
+    return true;
+  }
+  void Clear() {
+    m_nStart = 0;
+    m_nCount = 0;
+  }
+
+ private:
+  std::array<std::uint8_t, dotlink::cp2110::kMaxDataBytes> m_bytes{};
+  std::size_t m_nStart = 0;
+  std::size_t m_nCount = 0;
+};
+
+struct HidUartDevice {
+  explicit HidUartDevice(std::unique_ptr<dotlink::IHidDevice> device)
+      : m_pDevice(std::move(device)) {}
+
+  // Until the first HidUart_SetTimeouts.
+  static constexpr std::uint32_t kDefaultTimeoutMs = 1000;
+
+  std::unique_ptr<dotlink::IHidDevice> m_pDevice;
+  std::uint32_t m_nReadTimeoutMs = kDefaultTimeoutMs;
+  std::uint32_t m_nWriteTimeoutMs = kDefaultTimeoutMs;
+  CReportSurplus m_surplus;
+  // One report going out or coming in.
+  std::array<std::uint8_t, dotlink::cp2110::kMaxReportSize> m_report{};
+};

@@ -1,0 +1,264 @@
+// The bridge operations over the HID-device seam. Every report is built and
+// parsed by cp2110_reports; every wait is measured on the one clock.
+#include "hiduart/hiduart.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "base/clock.h"
+#include "hiduart/cp2110_reports.h"
+#include "hiduart/device_list.h"
+#include "hiduart/hid_uart_device.h"
+
+namespace cp2110 = dotlink::cp2110;
+
+namespace {
+
+// Input reports a receive flush drops at most: more than the system queues
+// per device, so a chip that keeps sending cannot hold the flush forever.
+constexpr int kMaxFlushedReports = 256;
+
+HID_UART_STATUS StatusForOpenError(dotlink::HidOpenError error) {
+  switch (error) {
+    case dotlink::HidOpenError::NotFound:
+      return HID_UART_DEVICE_NOT_FOUND;
+    case dotlink::HidOpenError::AccessDenied:
+      return HID_UART_DEVICE_ACCESS_ERROR;
+    case dotlink::HidOpenError::Busy:
+      return HID_UART_DEVICE_BUSY;
+    case dotlink::HidOpenError::None:
+    case dotlink::HidOpenError::Other:
+      break;
+  }
+  return HID_UART_DEVICE_IO_FAILED;
+}
+
+template <std::size_t N>
+bool SendFeature(dotlink::IHidDevice& device, const std::array<std::uint8_t, N>& report) {
+  return device.SendFeatureReport(report.data(), report.size()) >= static_cast<int>(N);
+}
+
+// Copies `text` NUL-terminated into a buffer of HID_UART_DEVICE_STRLEN
+// bytes, cut at a character boundary when it is too long.
+void CopyDeviceString(const std::string& text, char* out) {
+  std::size_t length = text.size();
+  if (length > HID_UART_DEVICE_STRLEN - 1) {
+    length = HID_UART_DEVICE_STRLEN - 1;
+    // Never end on half a UTF-8 sequence: step back over continuation
+    // bytes to the start of the character that did not fit.
+    std::size_t start = length;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    length = start;
+  }
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
+
+std::string HexId(std::uint16_t id) {
+  char text[8] = {};
+  std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(id));
+  return text;
+}
+
+// Milliseconds left until `deadline`, rounded up so a wait never ends short
+// of it; 0 when it has passed.
+int RemainingMs(dotlink::TimeNs deadline, dotlink::TimeNs now) {
+  if (now >= deadline) return 0;
+  const dotlink::TimeNs ms = (deadline - now + dotlink::kNsPerMs - 1) / dotlink::kNsPerMs;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+}  // namespace
+
+HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid,
+                                      std::uint16_t pid) {
+  if (numDevices == nullptr) return HID_UART_INVALID_PARAMETER;
+  *numDevices = dotlink::RefreshBridgeList(vid, pid);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
+                                  char* deviceString, std::uint32_t options) {
+  if (deviceString == nullptr) return HID_UART_INVALID_PARAMETER;
+  deviceString[0] = '\0';
+  if (options < HID_UART_GET_VID_STR || options > HID_UART_GET_PRODUCT_STR) {
+    return HID_UART_INVALID_PARAMETER;
+  }
+  dotlink::HidDeviceInfo info;
+  if (!dotlink::ListedBridge(deviceNum, vid, pid, &info)) return HID_UART_DEVICE_NOT_FOUND;
+  switch (options) {
+    case HID_UART_GET_VID_STR:
+      CopyDeviceString(HexId(info.vendorId), deviceString);
+      break;
+    case HID_UART_GET_PID_STR:
+      CopyDeviceString(HexId(info.productId), deviceString);
+      break;
+    case HID_UART_GET_PATH_STR:
+      CopyDeviceString(info.path, deviceString);
+      break;
+    case HID_UART_GET_SERIAL_STR:
+      CopyDeviceString(info.serial, deviceString);
+      break;
+    case HID_UART_GET_MANUFACTURER_STR:
+      CopyDeviceString(info.manufacturer, deviceString);
+      break;
+    case HID_UART_GET_PRODUCT_STR:
+      CopyDeviceString(info.product, deviceString);
+      break;
+  }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,
+                             std::uint16_t pid) {
+  if (device == nullptr) return HID_UART_INVALID_PARAMETER;
+  *device = nullptr;
+  dotlink::HidDeviceInfo info;
+  if (!dotlink::ListedBridge(deviceNum, vid, pid, &info)) return HID_UART_DEVICE_NOT_FOUND;
+
+  dotlink::HidOpenError error = dotlink::HidOpenError::None;
+  std::unique_ptr<dotlink::IHidDevice> hid = dotlink::HidBackend().Open(info.path, &error);
+  if (hid == nullptr) return StatusForOpenError(error);
+  // A chip whose UART cannot be enabled is of no use; `hid` closes it.
+  if (!SendFeature(*hid, cp2110::EncodeUartEnable(true))) return HID_UART_DEVICE_IO_FAILED;
+
+  HidUartDevice* const handle = new (std::nothrow) HidUartDevice(std::move(hid));
+  if (handle == nullptr) return HID_UART_UNKNOWN_ERROR;
+  *device = handle;
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_SetUartConfig(HID_UART_DEVICE device, std::uint32_t baudRate,
+                                      std::uint8_t dataBits, std::uint8_t parity,
+                                      std::uint8_t stopBits, std::uint8_t flowControl) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  cp2110::UartConfig config;
+  config.baudRate = baudRate;
+  config.parity = parity;
+  config.flowControl = flowControl;
+  config.dataBits = dataBits;
+  config.stopBits = stopBits;
+  if (!cp2110::IsValidUartConfig(config)) return HID_UART_INVALID_PARAMETER;
+  if (!SendFeature(*device->m_pDevice, cp2110::EncodeUartConfig(config))) {
+    return HID_UART_DEVICE_IO_FAILED;
+  }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTimeout,
+                                    std::uint32_t writeTimeout) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  device->m_nReadTimeoutMs = readTimeout;
+  device->m_nWriteTimeoutMs = writeTimeout;
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
+                              std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  if (numBytesWritten == nullptr) return HID_UART_INVALID_PARAMETER;
+  *numBytesWritten = 0;
+  if (buffer == nullptr) return HID_UART_INVALID_PARAMETER;
+  if (numBytesToWrite == 0) return HID_UART_INVALID_REQUEST_LENGTH;
+
+  dotlink::IClock& clock = dotlink::Clock();
+  const dotlink::TimeNs start = clock.Now();
+  const dotlink::TimeNs limit = dotlink::Ms(device->m_nWriteTimeoutMs);
+  std::uint32_t written = 0;
+  while (written < numBytesToWrite) {
+    const std::uint32_t left = numBytesToWrite - written;
+    const std::size_t count = left < cp2110::kMaxDataBytes ? left : cp2110::kMaxDataBytes;
+    const std::size_t length =
+        cp2110::EncodeDataReport(buffer + written, count, device->m_report.data());
+    // The device's write is what blocks; a report counts once it took all of it.
+    if (device->m_pDevice->WriteReport(device->m_report.data(), length) <
+        static_cast<int>(length)) {
+      return HID_UART_WRITE_ERROR;
+    }
+    written += static_cast<std::uint32_t>(count);
+    *numBytesWritten = written;
+    if (clock.Now() - start > limit) return HID_UART_WRITE_TIMED_OUT;
+  }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
+                             std::uint32_t numBytesToRead, std::uint32_t* numBytesRead) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  if (numBytesRead == nullptr) return HID_UART_INVALID_PARAMETER;
+  *numBytesRead = 0;
+  if (buffer == nullptr) return HID_UART_INVALID_PARAMETER;
+  if (numBytesToRead == 0) return HID_UART_INVALID_REQUEST_LENGTH;
+
+  std::uint32_t got = static_cast<std::uint32_t>(device->m_surplus.Take(buffer, numBytesToRead));
+  *numBytesRead = got;
+
+  dotlink::IClock& clock = dotlink::Clock();
+  const dotlink::TimeNs deadline = clock.Now() + dotlink::Ms(device->m_nReadTimeoutMs);
+  std::uint8_t* const report = device->m_report.data();
+  bool polled = false;
+  while (got < numBytesToRead) {
+    const dotlink::TimeNs before = clock.Now();
+    // Even a read with no time left looks once for a report already waiting.
+    if (polled && before >= deadline) return HID_UART_READ_TIMED_OUT;
+    polled = true;
+    const int timeoutMs = RemainingMs(deadline, before);
+    const int length = device->m_pDevice->ReadReport(report, device->m_report.size(), timeoutMs);
+    if (length < 0) return HID_UART_READ_ERROR;
+    if (length == 0) {
+      // A device that reports "nothing" without having waited on the clock
+      // would make this loop spin: wait out the time here instead.
+      if (clock.Now() == before) clock.SleepUntil(deadline, nullptr);
+      continue;
+    }
+    const std::size_t count = cp2110::DataReportByteCount(report, static_cast<std::size_t>(length));
+    if (count == 0) continue;  // no UART data in it
+    const std::uint32_t wanted = numBytesToRead - got;
+    const std::size_t used = count < wanted ? count : wanted;
+    std::memcpy(buffer + got, report + 1, used);
+    got += static_cast<std::uint32_t>(used);
+    *numBytesRead = got;
+    // The rest belongs to the next read. The surplus is empty here: reports
+    // are fetched only after it has been handed out.
+    device->m_surplus.Keep(report + 1 + used, count - used);
+  }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
+                                     bool flushReceive) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  if (flushReceive) device->m_surplus.Clear();
+  const std::uint8_t selector = cp2110::PurgeSelector(flushTransmit, flushReceive);
+  if (selector == 0) return HID_UART_SUCCESS;
+  if (!SendFeature(*device->m_pDevice, cp2110::EncodePurgeFifos(selector))) {
+    return HID_UART_DEVICE_IO_FAILED;
+  }
+  if (flushReceive) {
+    // Input reports the system already took from the chip are past its
+    // FIFO; drop them too, or they would open the next reply.
+    for (int i = 0; i < kMaxFlushedReports; ++i) {
+      if (device->m_pDevice->ReadReport(device->m_report.data(), device->m_report.size(), 0) <= 0) {
+        break;
+      }
+    }
+  }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_IsOpened(HID_UART_DEVICE device, bool* opened) {
+  if (opened == nullptr) return HID_UART_INVALID_PARAMETER;
+  *opened = false;
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  *opened = device->m_pDevice != nullptr;
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_Close(HID_UART_DEVICE device) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  delete device;  // closes the HID device with it
+  return HID_UART_SUCCESS;
+}

@@ -1,0 +1,26 @@
+// The hidapi backend, as far as it can be tried without a bridge attached.
+#include "hiduart/hidapi_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HidapiBackend, IsTheDefaultBackend) {
+  dotlink::SetHidBackend(nullptr);
+  EXPECT_EQ(&dotlink::HidBackend(), &dotlink::HidapiBackend());
+}
+
+TEST(HidapiBackend, NeverEnumeratesWithAZeroId) {
+  // hidapi would list every HID device for a zero.
+  EXPECT_TRUE(dotlink::HidapiBackend().Enumerate(0, 0).empty());
+  EXPECT_TRUE(dotlink::HidapiBackend().Enumerate(0x10c4, 0).empty());
+  EXPECT_TRUE(dotlink::HidapiBackend().Enumerate(0, 0xea80).empty());
+}
+
+TEST(HidapiBackend, AMissingPathIsNotFound) {
+  dotlink::HidOpenError error = dotlink::HidOpenError::None;
+  EXPECT_EQ(dotlink::HidapiBackend().Open("/dev/dotlink-no-such-hidraw", &error), nullptr);
+  EXPECT_EQ(error, dotlink::HidOpenError::NotFound);
+}
+
+}  // namespace
