@@ -1,0 +1,67 @@
+#include "worker/device_thread.h"
+
+#include <cstring>
+
+HWND* g_pMainWnd = nullptr;
+
+CDeviceThread::CDeviceThread() {
+  std::strncpy(m_szName, "CDeviceThread", sizeof m_szName - 1);
+  m_strPath.reserve(1024);
+  m_port.SetStopSignal(&m_stop);
+  Initialize();
+}
+
+CDeviceThread::~CDeviceThread() { Release(); }
+
+void CDeviceThread::Initialize() {
+  std::memcpy(m_codes, g_commandCodes, sizeof m_codes);
+  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize];
+}
+
+void CDeviceThread::Release() {
+  Shutdown();
+  delete[] m_pBuffer;
+  m_pBuffer = nullptr;
+}
+
+bool CDeviceThread::Prepare() {
+  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize];
+  return m_pBuffer != nullptr && m_port.Enumerate() && Start();
+}
+
+void CDeviceThread::Shutdown() {
+  // The port is closed only once no exchange can be using it: a raised stop
+  // ends the running exchange between two library calls or in a pause, the
+  // request posts its result, and the thread leaves its loop.
+  m_stop.Raise();
+  Stop();
+  WaitForAbandonedThread();  // a request that outlived Stop's wait
+  m_port.Close();
+  m_stop.Reset();
+}
+
+void CDeviceThread::OnThreadMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DEV_OPEN:
+      OnOpenDevice();
+      break;
+    case WM_DEV_LIST:
+      OnListDirectory(reinterpret_cast<const char*>(wParam));
+      break;
+    case WM_DEV_COPY:
+      OnCopyFile(reinterpret_cast<const char*>(wParam), WM_DEV_COPIED);
+      break;
+    case WM_DEV_CLIPCOPY:
+      OnCopyFile(reinterpret_cast<const char*>(wParam), WM_DEV_CLIPCOPIED);
+      break;
+    case WM_DEV_PASTE:
+      OnPasteFile(reinterpret_cast<const char*>(wParam), reinterpret_cast<const char*>(lParam));
+      break;
+    default:
+      break;
+  }
+}
+
+void CDeviceThread::PostResult(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_pMainWnd != nullptr) PostMessageA(*g_pMainWnd, message, wParam, lParam);
+}

@@ -1,0 +1,78 @@
+// CDeviceThread: the device worker. Owns the connection to the display and
+// serves the window's requests one at a time on its own thread, so the slow
+// exchanges with the display never block the window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/clock.h"
+#include "link/command_codes.h"
+#include "link/hid_uart_port.h"
+#include "worker/device_messages.h"
+#include "worker/thread.h"
+
+// Transfer buffer: the longest reply the PC reads, plus one byte.
+constexpr std::uint32_t kReplyMax = 0x100000;
+constexpr std::uint32_t kTransferBufferSize = kReplyMax + 1;
+// Ready polls per request.
+constexpr std::uint32_t kListReadyTries = 600;
+constexpr std::uint32_t kTransferReadyTries = 1200;
+// Pauses of the exchanges.
+constexpr std::uint32_t kReplyPauseMs = 50;  // after every write, before reading
+constexpr std::uint32_t kPollPauseMs = 100;  // after an unanswered ready poll
+// The length byte of a write request limits the path on the wire.
+constexpr std::size_t kMaxWritePath = 255;
+
+class CDeviceThread final : public CThread {
+ public:
+  CDeviceThread();
+  ~CDeviceThread();
+
+  // On the window's thread: counts the bridges and starts the worker. True
+  // only when a bridge is attached and the thread runs.
+  bool Prepare();
+  // On the window's thread: makes a running request end promptly (it still
+  // posts its result), stops the thread, then closes the port.
+  void Shutdown();
+
+  // The exchanges; each leaves the last reply in m_pBuffer.
+  bool SendCommand(int pair);
+  bool PollReady(int pair);
+  bool WaitReady(int pair, std::uint32_t tries);
+  bool FetchResult(int pair, std::int32_t& value);
+
+  void PostResult(UINT message, WPARAM wParam, LPARAM lParam);
+
+  CHidUartPort m_port;
+  std::uint8_t* m_pBuffer = nullptr;
+  std::uint32_t m_nLength = 0;
+  std::string m_strPath;
+  std::uint8_t m_codes[kCommandCodes][kCodeLength] = {};
+
+ protected:
+  void Initialize() override;
+  void Release() override;
+  void OnThreadMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnOpenDevice();
+  void OnListDirectory(const char* path);
+  void OnCopyFile(const char* path, UINT resultMessage);
+  void OnPasteFile(const char* localPath, const char* directory);
+
+  // Writes `length` bytes, pauses, reads the reply; returns its length.
+  std::uint32_t Exchange(const std::uint8_t* request, std::uint32_t length, bool* wrote);
+  bool HasAck(int pair, std::uint32_t replyLength) const;
+  bool Stopping() const { return m_stop.IsRaised(); }
+  // Puts the request code of `pair` and `payload` into the transfer buffer.
+  bool Assemble(int pair, const std::string& payload);
+  // Builds a write request for `path` with the content of `file`; false when
+  // the file cannot be read whole or does not fit.
+  bool AssembleWrite(int pair, int fd);
+  // The value to post when a request ends: -1 once a stop was asked for,
+  // because the connection is being closed under it.
+  std::int32_t Outcome(std::int32_t status) const { return Stopping() ? -1 : status; }
+
+  dotlink::CStopSignal m_stop;
+};
