@@ -1,0 +1,40 @@
+#include "cli/cli_paths.h"
+
+namespace dotlink {
+
+namespace {
+
+std::string Backslashed(std::string_view typed) {
+  std::string path(typed);
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.empty() || path.front() != '\\') path.insert(path.begin(), '\\');
+  return path;
+}
+
+}  // namespace
+
+std::string DeviceDirectory(std::string_view typed) {
+  std::string path = Backslashed(typed);
+  if (path.back() != '\\') path.push_back('\\');
+  return path;
+}
+
+std::string DeviceFile(std::string_view typed) {
+  std::string path = Backslashed(typed);
+  if (path.back() == '\\') return {};
+  return path;
+}
+
+std::string_view DeviceFileName(std::string_view deviceFile) {
+  const std::size_t slash = deviceFile.rfind('\\');
+  return slash == std::string_view::npos ? deviceFile : deviceFile.substr(slash + 1);
+}
+
+bool PasteNameFits(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  const std::size_t title = dot == std::string_view::npos ? fileName.size() : dot;
+  return title < 9;
+}
+
+}  // namespace dotlink

@@ -1,0 +1,22 @@
+// Device paths as typed on the command line: the window's form
+// (\U Disk\BOOKS\) or the same with forward slashes (/U Disk/BOOKS/).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dotlink {
+
+// A directory in the window's form: leading and trailing backslash ("\" for
+// the top level).
+std::string DeviceDirectory(std::string_view typed);
+// A file in the window's form: leading backslash, no trailing one. Empty when
+// the text names no file.
+std::string DeviceFile(std::string_view typed);
+// The name a file has on the display's list: after the last backslash.
+std::string_view DeviceFileName(std::string_view deviceFile);
+// The name rule of the window: a name whose part before its last dot has 9
+// or more characters cannot be pasted.
+bool PasteNameFits(std::string_view fileName);
+
+}  // namespace dotlink

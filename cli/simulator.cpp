@@ -1,0 +1,24 @@
+#include "cli/simulator.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "hiduart/hid_device.h"
+
+CSimulator::~CSimulator() {
+  if (m_bInstalled) dotlink::SetHidBackend(nullptr);
+}
+
+bool CSimulator::Install(const std::string& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return false;
+  m_pBridge = &m_bridges.AddBridge();
+  m_pBridge->UseHostFolder(folder);
+  dotlink::SetHidBackend(&m_bridges);
+  m_bInstalled = true;
+  return true;
+}
+
+std::vector<std::string> CSimulator::LeftOut() const {
+  return m_pBridge != nullptr ? m_pBridge->LeftOutHostPaths() : std::vector<std::string>{};
+}

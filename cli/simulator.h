@@ -1,0 +1,27 @@
+// --simulate DIR: one emulated bridge whose display keeps its storages in
+// the host folders DIR/"U Disk" and DIR/"SD Card", installed in place of the
+// real bridges for the life of this object. Runs in real time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/emulated_bridges.h"
+
+class CSimulator {
+ public:
+  CSimulator() = default;
+  ~CSimulator();
+  CSimulator(const CSimulator&) = delete;
+  CSimulator& operator=(const CSimulator&) = delete;
+
+  // False when `folder` is not a folder.
+  bool Install(const std::string& folder);
+  // Host files the display cannot show (their names do not fit 8.3).
+  std::vector<std::string> LeftOut() const;
+
+ private:
+  dotlink::sim::CEmulatedBridges m_bridges;
+  dotlink::sim::CEmulatedBridge* m_pBridge = nullptr;
+  bool m_bInstalled = false;
+};

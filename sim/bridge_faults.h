@@ -1,0 +1,46 @@
+// What can go wrong with one emulated bridge and its display: a plain
+// struct of options, all off by default.
+#pragma once
+
+#include <cstdint>
+
+#include "base/clock.h"
+#include "hiduart/hid_device.h"
+
+namespace dotlink::sim {
+
+// Every pair's bit set.
+constexpr std::uint32_t kAllPairs = 0xFFFF;
+
+struct BridgeFaults {
+  // Open fails with this reason (None: opens).
+  HidOpenError openError = HidOpenError::None;
+  // Every data report write fails (the chip takes no bytes).
+  bool takesNoBytes = false;
+  // The display hears requests but never answers or acts on them.
+  bool silent = false;
+  // The display answers with the acknowledgement of the next pair.
+  bool wrongAcknowledgement = false;
+  // Ready polls are never answered.
+  bool neverReady = false;
+  // Replies end after this many bytes (negative: whole replies).
+  std::int64_t cutReplyAfter = -1;
+  // Replies are replaced by a fixed pattern of the same length that holds
+  // no FF byte, so it never looks like a command code.
+  bool garbage = false;
+  // The bridge is unplugged once this many bytes have crossed the line in
+  // either direction (negative: never). From then on every call on its
+  // device fails and it can no longer be found or opened.
+  std::int64_t unplugAfterBytes = -1;
+  // Replies longer than pauseAfterBytes stop for pauseLength after that many
+  // bytes (negative: no pause).
+  std::int64_t pauseAfterBytes = -1;
+  TimeNs pauseLength = 0;
+  // The display refuses every file write (write status 0, nothing stored).
+  bool refusesWrites = false;
+  // The pairs (bit k for pair k) whose replies the reply faults above touch:
+  // wrong acknowledgement, cut, garbage and pause.
+  std::uint32_t replyFaultPairs = kAllPairs;
+};
+
+}  // namespace dotlink::sim

@@ -1,0 +1,25 @@
+// What the emulated display has seen, for tests to assert on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "link/command_codes.h"
+
+namespace dotlink::sim {
+
+struct DisplayCounters {
+  // Complete requests seen, per pair.
+  std::array<int, kCommandPairs> requests{};
+  // Bytes that reached the display with its line settings, and bytes that
+  // came with other settings (which it cannot understand).
+  std::uint64_t bytesReceived = 0;
+  std::uint64_t bytesGarbled = 0;
+  int pollsAnswered = 0;
+  int pollsUnanswered = 0;
+  // The last complete request: its code and everything after it.
+  std::vector<std::uint8_t> lastRequest;
+};
+
+}  // namespace dotlink::sim

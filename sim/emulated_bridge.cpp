@@ -1,0 +1,400 @@
+#include "sim/emulated_bridge.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "sim/emulated_device.h"
+#include "sim/line_timing.h"
+
+namespace dotlink::sim {
+
+namespace {
+
+std::uint16_t ClampToWord(std::size_t value) {
+  return static_cast<std::uint16_t>(std::min<std::size_t>(value, 0xFFFF));
+}
+
+void PutBigEndian16(std::uint16_t value, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(value >> 8);
+  out[1] = static_cast<std::uint8_t>(value);
+}
+
+bool IsValidSettings(const UartSettings& settings) {
+  return settings.baudRate >= kMinBaudRate && settings.baudRate <= kMaxBaudRate &&
+         settings.parity <= 4 && settings.flowControl <= 1 && settings.dataBits <= 3 &&
+         settings.stopBits <= 1;
+}
+
+}  // namespace
+
+CEmulatedBridge::CEmulatedBridge(const BridgeOptions& options, HidDeviceInfo info)
+    : m_info(std::move(info)) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_display.SetBusyPolls(options.busyPolls);
+  m_display.SetStorage(StorageId::UDisk, std::make_unique<CMemoryStorage>());
+  m_display.SetStorage(StorageId::SdCard, std::make_unique<CMemoryStorage>());
+  m_faults = options.faults;
+  m_display.SetFaults(m_faults);
+  UnplugIfDue(Clock().Now());
+}
+
+// ---- Storages --------------------------------------------------------------
+
+CMemoryStorage& CEmulatedBridge::UseMemoryStorage(StorageId id) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto storage = std::make_unique<CMemoryStorage>();
+  CMemoryStorage& result = *storage;
+  m_display.SetStorage(id, std::move(storage));
+  return result;
+}
+
+CFolderStorage& CEmulatedBridge::UseFolderStorage(StorageId id,
+                                                  const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto storage = std::make_unique<CFolderStorage>(folder);
+  CFolderStorage& result = *storage;
+  m_display.SetStorage(id, std::move(storage));
+  return result;
+}
+
+void CEmulatedBridge::UseHostFolder(const std::filesystem::path& root) {
+  UseFolderStorage(StorageId::UDisk, root / kUDiskFolder);
+  UseFolderStorage(StorageId::SdCard, root / kSdCardFolder);
+}
+
+void CEmulatedBridge::RemoveStorage(StorageId id) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_display.SetStorage(id, nullptr);
+}
+
+std::vector<std::string> CEmulatedBridge::LeftOutHostPaths() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<std::string> paths;
+  for (StorageId id : {StorageId::UDisk, StorageId::SdCard}) {
+    if (const auto* folder = dynamic_cast<const CFolderStorage*>(m_display.Storage(id))) {
+      const std::vector<std::string> leftOut = folder->LeftOutPaths();
+      paths.insert(paths.end(), leftOut.begin(), leftOut.end());
+    }
+  }
+  return paths;
+}
+
+bool CEmulatedBridge::ReadStoredFile(StorageId id, std::string_view path,
+                                     std::vector<std::uint8_t>* content) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  const IStorage* storage = m_display.Storage(id);
+  DevicePath parts;
+  return storage != nullptr && SplitDevicePath(path, &parts) && !parts.empty() &&
+         storage->ReadFile(parts, content);
+}
+
+// ---- Faults, plugging, state -------------------------------------------------
+
+void CEmulatedBridge::SetFaults(const BridgeFaults& faults) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const TimeNs now = Clock().Now();
+  Advance(now);
+  m_faults = faults;
+  m_display.SetFaults(faults);
+  UnplugIfDue(now);
+}
+
+void CEmulatedBridge::SetBusyPolls(int polls) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  m_display.SetBusyPolls(polls);
+}
+
+void CEmulatedBridge::Unplug() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  UnplugNow();
+}
+
+void CEmulatedBridge::UnplugNow() {
+  m_bUnplugged = true;
+  m_nOpenHandle = 0;
+}
+
+void CEmulatedBridge::Replug() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bUnplugged = false;
+  m_nOpenHandle = 0;
+  m_nTxCrossed = 0;
+  m_bUartEnabled = false;
+  m_settings = UartSettings();
+  m_tx.Clear();
+  m_rx.Clear();
+  m_display.Restart();
+  UnplugIfDue(Clock().Now());
+}
+
+bool CEmulatedBridge::IsPluggedIn() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  return !m_bUnplugged;
+}
+
+bool CEmulatedBridge::IsOpen() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  return m_nOpenHandle != 0;
+}
+
+DisplayCounters CEmulatedBridge::Counters() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  return m_display.Counters();
+}
+
+void CEmulatedBridge::ResetCounters() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  m_display.ResetCounters();
+}
+
+UartSettings CEmulatedBridge::Settings() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_settings;
+}
+
+bool CEmulatedBridge::IsUartEnabled() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bUartEnabled;
+}
+
+// ---- The line ----------------------------------------------------------------
+
+bool CEmulatedBridge::UnplugIfDue(TimeNs t) {
+  if (m_bUnplugged) return true;
+  if (m_faults.unplugAfterBytes < 0) return false;
+  const std::uint64_t crossed = m_nTxCrossed + m_rx.ArrivedTotal(t);
+  if (crossed < static_cast<std::uint64_t>(m_faults.unplugAfterBytes)) return false;
+  UnplugNow();
+  return true;
+}
+
+void CEmulatedBridge::Send(std::vector<ReplyPiece> reply, TimeNs decidedAt) {
+  TimeNs notBefore = decidedAt;
+  for (ReplyPiece& piece : reply) {
+    notBefore = m_rx.Send(std::move(piece.bytes), notBefore + piece.pauseBefore);
+  }
+}
+
+void CEmulatedBridge::Advance(TimeNs now) {
+  // Events in time order: a host byte completing at the display, or the
+  // display's idle deadline (first when both fall on the same instant).
+  // Reply bytes need no events of their own: their arrival times are
+  // fixed once the display answers.
+  while (!m_bUnplugged) {
+    const TimeNs byteAt = m_tx.NextDone();
+    const TimeNs deadline = m_display.Deadline();
+    const TimeNs eventAt = std::min(byteAt, deadline);
+    if (UnplugIfDue(std::min(eventAt, now)) || eventAt > now) return;
+    std::vector<ReplyPiece> reply;
+    if (deadline <= byteAt) {
+      m_display.OnDeadline(&reply);
+    } else {
+      const CTxLine::Byte byte = m_tx.Pop();
+      ++m_nTxCrossed;
+      m_display.OnByte(byte.value, byte.understood, byteAt, &reply);
+    }
+    Send(std::move(reply), eventAt);
+  }
+}
+
+bool CEmulatedBridge::IsAlive(std::uint64_t handle) const {
+  return !m_bUnplugged && handle != 0 && handle == m_nOpenHandle;
+}
+
+// ---- The device --------------------------------------------------------------
+
+std::unique_ptr<IHidDevice> CEmulatedBridge::Open(HidOpenError* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  HidOpenError reason = HidOpenError::None;
+  if (m_bUnplugged) {
+    reason = HidOpenError::NotFound;
+  } else if (m_faults.openError != HidOpenError::None) {
+    reason = m_faults.openError;
+  } else if (m_nOpenHandle != 0) {
+    reason = HidOpenError::Busy;
+  }
+  if (error != nullptr) *error = reason;
+  if (reason != HidOpenError::None) return nullptr;
+  m_nOpenHandle = ++m_nLastHandle;
+  return std::make_unique<CEmulatedDevice>(this, m_nOpenHandle);
+}
+
+void CEmulatedBridge::Close(std::uint64_t handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (handle == m_nOpenHandle) m_nOpenHandle = 0;
+}
+
+int CEmulatedBridge::WriteReport(std::uint64_t handle, const std::uint8_t* data,
+                                 std::size_t length) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  TimeNs now = Clock().Now();
+  Advance(now);
+  if (!IsAlive(handle)) return -1;
+  // Data report:
+  //   0      report id = number of data bytes, 1..63
+  //   1..n   data bytes
+  if (data == nullptr || length == 0) return -1;
+  const std::size_t count = data[0];
+  if (count == 0 || count > kMaxReportData || length < count + 1) return -1;
+  if (m_faults.takesNoBytes) return -1;
+  // A disabled UART sends nothing.
+  if (!m_bUartEnabled) return static_cast<int>(length);
+  // Wait for room in the transmit FIFO.
+  for (TimeNs roomAt = m_tx.RoomAt(count, now); roomAt > now; roomAt = m_tx.RoomAt(count, now)) {
+    lock.unlock();
+    Clock().SleepUntil(roomAt, nullptr);
+    lock.lock();
+    now = Clock().Now();
+    Advance(now);
+    if (!IsAlive(handle)) return -1;
+  }
+  const bool understood = m_settings == kDisplaySettings;
+  for (std::size_t i = 0; i < count; ++i) {
+    m_tx.Push(data[1 + i], understood, now, m_settings.baudRate);
+  }
+  return static_cast<int>(length);
+}
+
+int CEmulatedBridge::ReadReport(std::uint64_t handle, std::uint8_t* data, std::size_t length,
+                                int timeoutMs) {
+  if (data == nullptr || length == 0) return -1;
+  const TimeNs deadline = timeoutMs < 0 ? kNever : Clock().Now() + Ms(timeoutMs);
+  std::array<std::uint8_t, kMaxReportData> bytes{};
+  while (true) {
+    TimeNs wakeAt = kNever;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const TimeNs now = Clock().Now();
+      Advance(now);
+      if (!IsAlive(handle)) return -1;
+      const std::size_t count = m_rx.TakeReport(now, bytes.data());
+      if (count != 0) {
+        // Data report, as written above; cut to the caller's buffer.
+        data[0] = static_cast<std::uint8_t>(count);
+        const std::size_t copied = std::min(count, length - 1);
+        if (copied != 0) std::memcpy(data + 1, bytes.data(), copied);
+        return static_cast<int>(copied + 1);
+      }
+      if (now >= deadline) return 0;
+      // Nothing can become readable before the next of these.
+      wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(), deadline});
+    }
+    if (wakeAt == kNever) return 0;
+    Clock().SleepUntil(wakeAt, nullptr);
+  }
+}
+
+int CEmulatedBridge::SendFeatureReport(std::uint64_t handle, const std::uint8_t* data,
+                                       std::size_t length) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const TimeNs now = Clock().Now();
+  Advance(now);
+  if (!IsAlive(handle) || data == nullptr || length == 0) return -1;
+  switch (data[0]) {
+    case kFeatureUartEnable:
+      // Set UART Enable:
+      //   0  0x41
+      //   1  1 enable, 0 disable
+      if (length < kUartEnableLength || data[1] > 1) return -1;
+      m_bUartEnabled = data[1] == 1;
+      return static_cast<int>(length);
+    case kFeaturePurgeFifos:
+      // Purge FIFOs:
+      //   0  0x43
+      //   1  1 transmit, 2 receive, 3 both
+      if (length < kPurgeFifosLength || data[1] == 0 ||
+          data[1] > (kPurgeTransmit | kPurgeReceive)) {
+        return -1;
+      }
+      if ((data[1] & kPurgeTransmit) != 0) m_tx.Purge(now);
+      if ((data[1] & kPurgeReceive) != 0) m_rx.Purge(now);
+      return static_cast<int>(length);
+    case kFeatureUartConfig: {
+      // Set UART Config:
+      //   0     0x50
+      //   1..4  baud rate, big-endian
+      //   5     parity: 0 none, 1 odd, 2 even, 3 mark, 4 space
+      //   6     flow control: 0 none, 1 hardware
+      //   7     data bits: 0..3 for 5..8
+      //   8     stop bits: 0 short, 1 long
+      if (length < kUartConfigLength) return -1;
+      UartSettings settings;
+      settings.baudRate = (std::uint32_t{data[1]} << 24) | (std::uint32_t{data[2]} << 16) |
+                          (std::uint32_t{data[3]} << 8) | std::uint32_t{data[4]};
+      settings.parity = data[5];
+      settings.flowControl = data[6];
+      settings.dataBits = data[7];
+      settings.stopBits = data[8];
+      if (!IsValidSettings(settings)) return -1;
+      m_settings = settings;
+      return static_cast<int>(length);
+    }
+    default:
+      return -1;
+  }
+}
+
+int CEmulatedBridge::GetFeatureReport(std::uint64_t handle, std::uint8_t* data,
+                                      std::size_t length) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const TimeNs now = Clock().Now();
+  Advance(now);
+  if (!IsAlive(handle) || data == nullptr || length == 0) return -1;
+  switch (data[0]) {
+    case kFeatureUartEnable:
+      // Get UART Enable:
+      //   0  0x41
+      //   1  1 enabled, 0 disabled
+      if (length < kUartEnableLength) return -1;
+      data[1] = m_bUartEnabled ? 1 : 0;
+      return static_cast<int>(kUartEnableLength);
+    case kFeatureUartStatus:
+      // Get UART Status:
+      //   0     0x42
+      //   1..2  transmit FIFO count, big-endian
+      //   3..4  receive FIFO count, big-endian
+      //   5     error status (the line here makes no errors)
+      //   6     break status
+      if (length < kUartStatusLength) return -1;
+      PutBigEndian16(ClampToWord(m_tx.Queued(now)), &data[1]);
+      PutBigEndian16(ClampToWord(m_rx.Waiting(now)), &data[3]);
+      data[5] = 0;
+      data[6] = 0;
+      return static_cast<int>(kUartStatusLength);
+    case kFeatureVersion:
+      // Get Version:
+      //   0  0x46
+      //   1  part number
+      //   2  device version
+      if (length < kVersionLength) return -1;
+      data[1] = kPartNumber;
+      data[2] = kDeviceVersion;
+      return static_cast<int>(kVersionLength);
+    case kFeatureUartConfig:
+      // Get UART Config, laid out as Set UART Config above.
+      if (length < kUartConfigLength) return -1;
+      data[1] = static_cast<std::uint8_t>(m_settings.baudRate >> 24);
+      data[2] = static_cast<std::uint8_t>(m_settings.baudRate >> 16);
+      data[3] = static_cast<std::uint8_t>(m_settings.baudRate >> 8);
+      data[4] = static_cast<std::uint8_t>(m_settings.baudRate);
+      data[5] = m_settings.parity;
+      data[6] = m_settings.flowControl;
+      data[7] = m_settings.dataBits;
+      data[8] = m_settings.stopBits;
+      return static_cast<int>(kUartConfigLength);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace dotlink::sim

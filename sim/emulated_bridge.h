@@ -1,0 +1,134 @@
+// One emulated bridge: the HID-to-UART chip, the line, and the braille
+// display behind it with its storages and faults.
+//
+// Time is exact and driven by dotlink::Clock() alone; there is no
+// background thread. Whenever anyone calls in, the bridge first plays the
+// line forward to the clock's present: bytes reach the display at their
+// completion times, the display answers at the moments the protocol says,
+// and its reply bytes arrive back to back at the line rate. A read that
+// finds nothing sleeps on the clock until the next report can be readable,
+// so the same code runs in real and in virtual time.
+//
+// Thread-safe: the program's worker may use the device while a test reads
+// counters. Storages handed out by UseMemoryStorage / UseFolderStorage are
+// for filling before the program opens the bridge; afterwards read files
+// back with ReadStoredFile.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hiduart/hid_device.h"
+#include "sim/bridge_faults.h"
+#include "sim/chip_reports.h"
+#include "sim/display_counters.h"
+#include "sim/emulated_display.h"
+#include "sim/folder_storage.h"
+#include "sim/memory_storage.h"
+#include "sim/rx_line.h"
+#include "sim/tx_line.h"
+
+namespace dotlink::sim {
+
+// The line settings the display talks with: 230400 baud, 8 data bits, no
+// parity, 1 stop bit, no flow control. Bytes sent any other way are noise
+// to it.
+constexpr UartSettings kDisplaySettings{230400, 0, 0, 3, 0};
+
+// The folder names a host folder holds the two storages in.
+constexpr const char* kUDiskFolder = "U Disk";
+constexpr const char* kSdCardFolder = "SD Card";
+
+struct BridgeOptions {
+  std::uint16_t vendorId = 0x10c4;
+  std::uint16_t productId = 0xea80;
+  std::string serial;  // empty: "SIM0001" for the first bridge, and so on
+  std::string manufacturer = "Dotlink";
+  std::string product = "Emulated HID-to-UART bridge";
+  // Ready polls the display leaves unanswered after each command.
+  int busyPolls = 0;
+  BridgeFaults faults;
+};
+
+class CEmulatedBridge {
+ public:
+  CEmulatedBridge(const BridgeOptions& options, HidDeviceInfo info);
+  CEmulatedBridge(const CEmulatedBridge&) = delete;
+  CEmulatedBridge& operator=(const CEmulatedBridge&) = delete;
+
+  const HidDeviceInfo& Info() const { return m_info; }
+
+  // Storages. Both start as empty in-memory storages.
+  CMemoryStorage& UseMemoryStorage(StorageId id);
+  CFolderStorage& UseFolderStorage(StorageId id, const std::filesystem::path& folder);
+  // Both storages from one host folder: its sub-folders kUDiskFolder and
+  // kSdCardFolder. A storage whose sub-folder is missing is not inserted.
+  void UseHostFolder(const std::filesystem::path& root);
+  void RemoveStorage(StorageId id);
+  // The host paths that folder storages leave out of listings.
+  std::vector<std::string> LeftOutHostPaths() const;
+  // A file as the display keeps it; `path` in the display's form
+  // ("\BOOKS\A.TXT").
+  bool ReadStoredFile(StorageId id, std::string_view path, std::vector<std::uint8_t>* content);
+
+  void SetFaults(const BridgeFaults& faults);
+  void SetBusyPolls(int polls);
+
+  // Pulls the bridge out at once / puts it back in (a fresh chip; files
+  // stay). A device opened before stays dead.
+  void Unplug();
+  void Replug();
+  bool IsPluggedIn();
+  bool IsOpen();
+
+  DisplayCounters Counters();
+  void ResetCounters();
+  UartSettings Settings();
+  bool IsUartEnabled();
+
+  // For the backend: opens the one device of this bridge.
+  std::unique_ptr<IHidDevice> Open(HidOpenError* error);
+
+ private:
+  friend class CEmulatedDevice;
+
+  // The device side; `handle` tells the device's opening apart from later
+  // ones.
+  int WriteReport(std::uint64_t handle, const std::uint8_t* data, std::size_t length);
+  int ReadReport(std::uint64_t handle, std::uint8_t* data, std::size_t length, int timeoutMs);
+  int SendFeatureReport(std::uint64_t handle, const std::uint8_t* data, std::size_t length);
+  int GetFeatureReport(std::uint64_t handle, std::uint8_t* data, std::size_t length);
+  void Close(std::uint64_t handle);
+
+  // Everything below runs with m_mutex held.
+  bool IsAlive(std::uint64_t handle) const;
+  // Plays the line forward to `now`.
+  void Advance(TimeNs now);
+  void Send(std::vector<ReplyPiece> reply, TimeNs decidedAt);
+  // Unplugs when the fault's byte count has crossed the line by `t`.
+  bool UnplugIfDue(TimeNs t);
+  void UnplugNow();
+
+  mutable std::mutex m_mutex;
+  const HidDeviceInfo m_info;
+  BridgeFaults m_faults;
+  CEmulatedDisplay m_display;
+
+  // The chip.
+  bool m_bUartEnabled = false;
+  UartSettings m_settings;
+  CTxLine m_tx;
+  CRxLine m_rx{kDisplaySettings.baudRate};
+
+  bool m_bUnplugged = false;
+  std::uint64_t m_nTxCrossed = 0;  // host bytes that reached the display since plugged in
+  std::uint64_t m_nLastHandle = 0;
+  std::uint64_t m_nOpenHandle = 0;  // 0: not open
+};
+
+}  // namespace dotlink::sim

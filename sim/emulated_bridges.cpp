@@ -1,0 +1,60 @@
+#include "sim/emulated_bridges.h"
+
+#include <cstdio>
+
+namespace dotlink::sim {
+
+CEmulatedBridge& CEmulatedBridges::AddBridge(const BridgeOptions& options) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::size_t index = m_bridges.size();
+  HidDeviceInfo info;
+  info.path = kPathPrefix + std::to_string(index);
+  info.vendorId = options.vendorId;
+  info.productId = options.productId;
+  if (options.serial.empty()) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "SIM%04zu", index + 1);
+    info.serial = serial;
+  } else {
+    info.serial = options.serial;
+  }
+  info.manufacturer = options.manufacturer;
+  info.product = options.product;
+  m_bridges.push_back(std::make_unique<CEmulatedBridge>(options, std::move(info)));
+  return *m_bridges.back();
+}
+
+std::size_t CEmulatedBridges::Count() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_bridges.size();
+}
+
+CEmulatedBridge& CEmulatedBridges::Bridge(std::size_t index) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return *m_bridges[index];  // index < Count()
+}
+
+std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
+                                                       std::uint16_t productId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<HidDeviceInfo> found;
+  for (const auto& bridge : m_bridges) {
+    const HidDeviceInfo& info = bridge->Info();
+    if ((vendorId == 0 || info.vendorId == vendorId) &&
+        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn()) {
+      found.push_back(info);
+    }
+  }
+  return found;
+}
+
+std::unique_ptr<IHidDevice> CEmulatedBridges::Open(const std::string& path, HidOpenError* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& bridge : m_bridges) {
+    if (bridge->Info().path == path) return bridge->Open(error);
+  }
+  if (error != nullptr) *error = HidOpenError::NotFound;
+  return nullptr;
+}
+
+}  // namespace dotlink::sim

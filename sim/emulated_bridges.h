@@ -1,0 +1,58 @@
+// CEmulatedBridges: a HID backend with any number of emulated bridges, each
+// with its own display, storages and faults. Tests, the demo and the
+// benchmarks install it in place of hidapi.
+//
+//   dotlink::CVirtualClock clock;                 // or the real clock
+//   dotlink::CScopedClock scopedClock(clock);
+//   dotlink::sim::CEmulatedBridges bridges;
+//   dotlink::sim::CEmulatedBridge& display = bridges.AddBridge();
+//   display.UseMemoryStorage(dotlink::sim::StorageId::UDisk).AddFile("\\BOOKS\\A.TXT", "text");
+//   display.RemoveStorage(dotlink::sim::StorageId::SdCard);
+//   dotlink::sim::BridgeOptions broken;
+//   broken.faults.silent = true;
+//   bridges.AddBridge(broken);                     // a second bridge that never answers
+//   dotlink::SetHidBackend(&bridges);
+//   ... run the program's code ...
+//   EXPECT_EQ(display.Counters().requests[CMD_READ_UDISK], 1);
+//   dotlink::SetHidBackend(nullptr);
+//
+// Bridge n (from 0) has path "sim:n" and, unless its options name one, the
+// serial "SIM" followed by n + 1 in four digits ("SIM0001" for the first).
+// For the demo, UseHostFolder(root) keeps a bridge's storages in
+// root/"U Disk" and root/"SD Card", and LeftOutHostPaths() says which host
+// files the display cannot show.
+//
+// The backend and its bridges must outlive every device opened from them.
+// References returned by AddBridge stay valid as more bridges are added.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hiduart/hid_device.h"
+#include "sim/emulated_bridge.h"
+
+namespace dotlink::sim {
+
+constexpr const char* kPathPrefix = "sim:";
+
+class CEmulatedBridges final : public IHidBackend {
+ public:
+  CEmulatedBridge& AddBridge(const BridgeOptions& options = BridgeOptions());
+  std::size_t Count() const;
+  CEmulatedBridge& Bridge(std::size_t index);  // index < Count()
+
+  // Plugged-in bridges with these ids, in the order they were added; 0
+  // matches any id.
+  std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::unique_ptr<CEmulatedBridge>> m_bridges;
+};
+
+}  // namespace dotlink::sim
