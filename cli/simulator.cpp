@@ -1,5 +1,6 @@
 #include "cli/simulator.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -7,11 +8,17 @@
 
 CSimulator::~CSimulator() {
   if (m_bInstalled) dotlink::SetHidBackend(nullptr);
+  if (m_bVirtualTime) dotlink::SetClock(nullptr);
 }
 
 bool CSimulator::Install(const std::string& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return false;
+  const char* virtualTime = std::getenv("DOTLINK_VIRTUAL_TIME");
+  if (virtualTime != nullptr && std::string(virtualTime) == "1") {
+    dotlink::SetClock(&m_virtualClock);
+    m_bVirtualTime = true;
+  }
   m_pBridge = &m_bridges.AddBridge();
   m_pBridge->UseHostFolder(folder);
   dotlink::SetHidBackend(&m_bridges);

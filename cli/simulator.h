@@ -1,11 +1,14 @@
 // --simulate DIR: one emulated bridge whose display keeps its storages in
 // the host folders DIR/"U Disk" and DIR/"SD Card", installed in place of the
-// real bridges for the life of this object. Runs in real time.
+// real bridges for the life of this object. Runs in real time, or in virtual
+// time when DOTLINK_VIRTUAL_TIME=1 is set (the end-to-end tests do that, so a
+// 200 KiB transfer does not take 20 seconds of waiting).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "sim/emulated_bridges.h"
 
 class CSimulator {
@@ -21,6 +24,8 @@ class CSimulator {
   std::vector<std::string> LeftOut() const;
 
  private:
+  dotlink::CVirtualClock m_virtualClock;
+  bool m_bVirtualTime = false;
   dotlink::sim::CEmulatedBridges m_bridges;
   dotlink::sim::CEmulatedBridge* m_pBridge = nullptr;
   bool m_bInstalled = false;

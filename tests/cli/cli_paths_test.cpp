@@ -1,0 +1,32 @@
+#include "cli/cli_paths.h"
+
+#include <gtest/gtest.h>
+
+TEST(CliPaths, TypedPathsBecomeTheWindowsForm) {
+  struct Case {
+    const char* typed;
+    const char* directory;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"/", "\\", ""},
+      {"\\", "\\", ""},
+      {"/U Disk", "\\U Disk\\", "\\U Disk"},
+      {"/U Disk/BOOKS/", "\\U Disk\\BOOKS\\", ""},
+      {"\\SD Card\\BOOKS", "\\SD Card\\BOOKS\\", "\\SD Card\\BOOKS"},
+      {"U Disk/A.TXT", "\\U Disk\\A.TXT\\", "\\U Disk\\A.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(dotlink::DeviceDirectory(c.typed), c.directory);
+    EXPECT_EQ(dotlink::DeviceFile(c.typed), c.file);
+  }
+}
+
+TEST(CliPaths, NamesWithNineOrMoreCharactersBeforeTheDotCannotBePasted) {
+  EXPECT_TRUE(dotlink::PasteNameFits("LONGNAME.txt"));
+  EXPECT_FALSE(dotlink::PasteNameFits("LONGNAME1.txt"));
+  EXPECT_TRUE(dotlink::PasteNameFits("a.b.c"));
+  EXPECT_FALSE(dotlink::PasteNameFits("NOEXTENSION"));
+  EXPECT_TRUE(dotlink::PasteNameFits("SHORT"));
+}
