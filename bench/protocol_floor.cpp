@@ -1,0 +1,163 @@
+// Each operation, run through the device worker against the emulated display
+// in virtual time, beside the floor the protocol itself sets: the paced
+// command code (2 x 50 ms), the 50 ms pause before every read, the 600 ms of
+// silence that ends every reply, the 100 ms after an unanswered poll, and the
+// line at 230400 baud 8N1 (23,040 bytes a second). The display answers a
+// request that carries a path or content once the line has been idle for
+// 20 ms; the bridge hands bytes over at 1 ms USB frames and buffers 480 bytes
+// for sending. Dotlink adds no time of its own, so each figure must equal its
+// floor; the program exits 1 when one does not.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "hiduart/hid_device.h"
+#include "sim/emulated_bridges.h"
+#include "worker/device_thread.h"
+#include "worker/event.h"
+
+namespace {
+
+using dotlink::Ms;
+using dotlink::TimeNs;
+
+constexpr std::int64_t kBaud = 230400;
+constexpr std::int64_t kBitsPerByte = 10;  // start, 8 data, stop
+constexpr std::int64_t kTxFifo = 480;
+constexpr TimeNs kRequestIdleGap = Ms(20);
+
+// Time the line takes for `bytes` back to back.
+TimeNs LineTime(std::int64_t bytes) { return bytes * kBitsPerByte * 1'000'000'000 / kBaud; }
+TimeNs UpToFrame(TimeNs t) { return (t + Ms(1) - 1) / Ms(1) * Ms(1); }
+
+// The floor of one exchange: a request of `requestBytes` (code included),
+// written with the code's pacing, then the pause, then a reply of
+// `replyBytes` read until the line stays silent.
+TimeNs ExchangeFloor(std::int64_t requestBytes, std::int64_t replyBytes) {
+  const std::int64_t afterPacing = requestBytes - 2;  // the third byte on, back to back
+  // The last write returns once the bridge's send buffer can take the rest:
+  // when all but 480 bytes have started on the line (byte j starts at
+  // LineTime(j)).
+  const TimeNs writeDone =
+      Ms(100) + (afterPacing > kTxFifo ? LineTime(afterPacing - kTxFifo - 1) : 0);
+  const TimeNs requestOnLine = Ms(100) + LineTime(afterPacing);
+  const TimeNs replyStart = requestBytes > 3 ? requestOnLine + kRequestIdleGap : requestOnLine;
+  const TimeNs replyIn = UpToFrame(replyStart + LineTime(replyBytes));
+  return std::max(writeDone + Ms(50), replyIn) + Ms(600);
+}
+
+// Request, one ready poll, result: the chain every operation but open runs.
+TimeNs ChainFloor(std::int64_t requestBytes, std::int64_t resultReplyBytes) {
+  return ExchangeFloor(requestBytes, 3) + ExchangeFloor(3, 3) + ExchangeFloor(3, resultReplyBytes);
+}
+
+class CBench {
+ public:
+  CBench() : m_hWnd(&m_window) {
+    dotlink::SetClock(&m_clock);
+    dotlink::SetHidBackend(&m_bridges);
+    g_pMainWnd = &m_hWnd;
+  }
+  ~CBench() {
+    m_worker.reset();
+    g_pMainWnd = nullptr;
+    dotlink::SetHidBackend(nullptr);
+    dotlink::SetClock(nullptr);
+  }
+
+  dotlink::sim::CEmulatedBridge& Display() { return m_display; }
+
+  // Runs one request; returns its virtual duration and stores the result.
+  TimeNs Time(UINT message, WPARAM wParam, LPARAM lParam, std::int32_t* value) {
+    const TimeNs start = m_clock.Now();
+    PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam);
+    MSG result{};
+    m_window.Wait(result, INFINITE);
+    *value = static_cast<std::int32_t>(result.lParam);
+    return m_clock.Now() - start;
+  }
+  bool Prepare() {
+    m_worker = std::make_unique<CDeviceThread>();
+    return m_worker->Prepare();
+  }
+
+ private:
+  dotlink::CVirtualClock m_clock;
+  dotlink::sim::CEmulatedBridges m_bridges;
+  dotlink::sim::CEmulatedBridge& m_display = m_bridges.AddBridge();
+  CQueueWindow m_window;
+  HWND m_hWnd;
+  std::unique_ptr<CDeviceThread> m_worker;
+};
+
+int g_failures = 0;
+
+void Report(const char* operation, TimeNs measured, TimeNs floor, std::int32_t value) {
+  const bool equal = measured == floor;
+  if (!equal) ++g_failures;
+  std::printf("| %-34s | %14.6f | %14.6f | %-5s | %8d |\n", operation, measured / 1e9, floor / 1e9,
+              equal ? "equal" : "OVER", value);
+}
+
+}  // namespace
+
+int main() {
+  const std::filesystem::path temp = std::filesystem::temp_directory_path() / "PASTE.BIN";
+  CBench bench;
+  auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
+  bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
+  udisk.AddDirectory("\\BIG");
+  for (int i = 0; i < 500; ++i) udisk.AddFile("\\BIG\\F" + std::to_string(i) + ".TXT", "x");
+  constexpr std::size_t kCopySize = 0x100000 - 4;
+  udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
+
+  std::printf("| %-34s | %14s | %14s | %-5s | %8s |\n", "operation (virtual time)", "measured s",
+              "floor s", "", "value");
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(16, '-').c_str(),
+              std::string(16, '-').c_str(), std::string(7, '-').c_str(),
+              std::string(10, '-').c_str());
+  if (!bench.Prepare()) return 2;
+  std::int32_t value = 0;
+
+  TimeNs t = bench.Time(WM_DEV_OPEN, 0, 0, &value);
+  Report("open (connect probe)", t, ExchangeFloor(3, 3), value);
+
+  const char* top = "\\";
+  t = bench.Time(WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0, &value);
+  Report("list top level", t, ChainFloor(3, 4), value);
+
+  const char* big = "\\U Disk\\BIG\\";  // "\BIG" on the wire; "." and ".." come first
+  t = bench.Time(WM_DEV_LIST, reinterpret_cast<WPARAM>(big), 0, &value);
+  Report("list a directory of 500 entries", t, ChainFloor(3 + 4, 3 + 2 * 10 + 500 * 13), value);
+
+  const char* copy = "\\U Disk\\COPY.BIN";
+  t = bench.Time(WM_DEV_COPY, reinterpret_cast<WPARAM>(copy), 0, &value);
+  Report("copy 1 MiB - 4 bytes", t, ChainFloor(3 + 9, 3 + kCopySize), value);
+
+  constexpr std::size_t kPasteSize = 512 * 1024;
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << std::string(kPasteSize, 'p');
+  }
+  const std::string local = temp.string();
+  const char* dir = "\\U Disk\\";
+  t = bench.Time(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
+                 reinterpret_cast<LPARAM>(dir), &value);
+  const std::int64_t pathBytes = 1 + static_cast<std::int64_t>(temp.filename().string().size());
+  Report("paste 512 KiB", t, ChainFloor(3 + 1 + pathBytes + kPasteSize, 4), value);
+
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << std::string(0x100000 + 1, 'p');
+  }
+  t = bench.Time(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
+                 reinterpret_cast<LPARAM>(dir), &value);
+  Report("paste refused for size", t, 0, value);
+  std::filesystem::remove(temp);
+  return g_failures == 0 ? 0 : 1;
+}
