@@ -12,8 +12,13 @@ namespace dotlink::sim::test {
 namespace {
 
 Bytes Record(std::uint8_t type, const std::string& name) {
-  Bytes record{type, static_cast<std::uint8_t>(name.size())};
-  record.insert(record.end(), name.begin(), name.end());
+  // Built byte by byte: GCC 12 at -O2 warns falsely about inserting a range
+  // into a vector that starts from an initializer list.
+  Bytes record;
+  record.reserve(2 + name.size());
+  record.push_back(type);
+  record.push_back(static_cast<std::uint8_t>(name.size()));
+  for (const char c : name) record.push_back(static_cast<std::uint8_t>(c));
   return record;
 }
 
