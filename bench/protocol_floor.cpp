@@ -56,6 +56,15 @@ TimeNs ChainFloor(std::int64_t requestBytes, std::int64_t resultReplyBytes) {
   return ExchangeFloor(requestBytes, 3) + ExchangeFloor(3, 3) + ExchangeFloor(3, resultReplyBytes);
 }
 
+int g_failures = 0;
+
+void Report(const char* operation, TimeNs measured, TimeNs floor, std::int32_t value) {
+  const bool equal = measured == floor;
+  if (!equal) ++g_failures;
+  std::printf("| %-34s | %14.6f | %14.6f | %-5s | %8d |\n", operation, measured / 1e9, floor / 1e9,
+              equal ? "equal" : "OVER", value);
+}
+
 class CBench {
  public:
   CBench() : m_hWnd(&m_window) {
@@ -81,6 +90,19 @@ class CBench {
     *value = static_cast<std::int32_t>(result.lParam);
     return m_clock.Now() - start;
   }
+  // The exchanges alone, on this thread, before the worker runs.
+  void TimeExchanges() {
+    CDeviceThread device;
+    device.m_port.Enumerate();
+    TimeNs start = m_clock.Now();
+    const bool probed = device.SendCommand(CMD_CONNECT);
+    Report("exchange: connect probe", m_clock.Now() - start, ExchangeFloor(3, 3), probed);
+    std::int32_t summary = -1;
+    start = m_clock.Now();
+    device.FetchResult(CMD_ROOT_RESULT, summary);
+    Report("exchange: storage summary request", m_clock.Now() - start, ExchangeFloor(3, 4),
+           summary);
+  }
   bool Prepare() {
     m_worker = std::make_unique<CDeviceThread>();
     return m_worker->Prepare();
@@ -94,15 +116,6 @@ class CBench {
   HWND m_hWnd;
   std::unique_ptr<CDeviceThread> m_worker;
 };
-
-int g_failures = 0;
-
-void Report(const char* operation, TimeNs measured, TimeNs floor, std::int32_t value) {
-  const bool equal = measured == floor;
-  if (!equal) ++g_failures;
-  std::printf("| %-34s | %14.6f | %14.6f | %-5s | %8d |\n", operation, measured / 1e9, floor / 1e9,
-              equal ? "equal" : "OVER", value);
-}
 
 }  // namespace
 
@@ -121,6 +134,7 @@ int main() {
   std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(16, '-').c_str(),
               std::string(16, '-').c_str(), std::string(7, '-').c_str(),
               std::string(10, '-').c_str());
+  bench.TimeExchanges();
   if (!bench.Prepare()) return 2;
   std::int32_t value = 0;
 
