@@ -12,6 +12,8 @@ void Pause(std::uint32_t ms, dotlink::CStopSignal* stop) {
 
 CHidUartPort::~CHidUartPort() { Close(); }
 
+bool CHidUartPort::Stopping() const { return m_pStop != nullptr && m_pStop->IsRaised(); }
+
 bool CHidUartPort::Enumerate() {
   m_nDeviceIndex = 0;
   // Vendor and product 0: any supported bridge.
@@ -49,7 +51,7 @@ std::uint32_t CHidUartPort::Write(const std::uint8_t* data, std::uint32_t length
   HidUart_FlushBuffers(m_hDevice, true, true);
   std::uint32_t total = 0;
   std::uint32_t chunk = 1;
-  while (total < length) {
+  while (total < length && !Stopping()) {
     std::uint32_t temp = 0;
     const HID_UART_STATUS status = HidUart_Write(m_hDevice, data + total, chunk, &temp);
     total += temp;
@@ -67,7 +69,7 @@ std::uint32_t CHidUartPort::Write(const std::uint8_t* data, std::uint32_t length
 std::uint32_t CHidUartPort::Read(std::uint8_t* buffer, std::uint32_t maxLength) {
   if (!IsOpen()) return 0;
   std::uint32_t i = 0;
-  while (i < maxLength) {
+  while (i < maxLength && !Stopping()) {
     std::uint32_t temp = 0;
     if (HidUart_Read(m_hDevice, buffer + i, 1, &temp) != HID_UART_SUCCESS || temp != 1) break;
     ++i;

@@ -52,6 +52,8 @@ class CHidUartPort {
   HID_UART_DEVICE m_hDevice = nullptr;
 
  private:
+  // A raised stop ends Write and Read between two library calls.
+  bool Stopping() const;
   dotlink::CStopSignal* m_pStop = nullptr;
 };
 
