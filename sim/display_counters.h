@@ -20,6 +20,9 @@ struct DisplayCounters {
   int pollsUnanswered = 0;
   // The last complete request: its code and everything after it.
   std::vector<std::uint8_t> lastRequest;
+  // The same, kept per pair: what the display last heard for each request,
+  // even once later polls and result requests have followed it.
+  std::array<std::vector<std::uint8_t>, kCommandPairs> lastRequestOfPair;
 };
 
 }  // namespace dotlink::sim

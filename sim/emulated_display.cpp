@@ -39,6 +39,7 @@ void CEmulatedDisplay::Restart() {
 void CEmulatedDisplay::Handle(const DisplayRequest& request, std::vector<ReplyPiece>* reply) {
   ++m_counters.requests[request.pair];
   m_counters.lastRequest = request.bytes;
+  m_counters.lastRequestOfPair[request.pair] = request.bytes;
   std::vector<std::uint8_t> answer;
   if (!m_faults.silent) answer = m_responder.Answer(request.pair, request.bytes);
   if (request.pair == CMD_READY) {

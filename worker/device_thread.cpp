@@ -15,7 +15,7 @@ CDeviceThread::~CDeviceThread() { Release(); }
 
 void CDeviceThread::Initialize() {
   std::memcpy(m_codes, g_commandCodes, sizeof m_codes);
-  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize];
+  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize]();
 }
 
 void CDeviceThread::Release() {
@@ -25,7 +25,7 @@ void CDeviceThread::Release() {
 }
 
 bool CDeviceThread::Prepare() {
-  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize];
+  if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize]();
   return m_pBuffer != nullptr && m_port.Enumerate() && Start();
 }
 
