@@ -6,32 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hiduart/cp2110_reports.h"
+
 namespace dotlink::sim {
 
-// UART data, interrupt reports in both directions: the report id is the
-// number of data bytes (1..63), which follow from byte 1 on.
-constexpr std::uint8_t kMaxReportData = 63;
+// The report ids, lengths and selector bits are the host side's own
+// (hiduart/cp2110_reports.h): both sides of the seam read one table.
+constexpr std::uint8_t kMaxReportData = cp2110::kMaxDataBytes;
 
-// Feature report ids.
-constexpr std::uint8_t kFeatureUartEnable = 0x41;  // get/set
-constexpr std::uint8_t kFeatureUartStatus = 0x42;  // get
-constexpr std::uint8_t kFeaturePurgeFifos = 0x43;  // set
-constexpr std::uint8_t kFeatureVersion = 0x46;     // get
-constexpr std::uint8_t kFeatureUartConfig = 0x50;  // get/set
+constexpr std::uint8_t kFeatureUartEnable = cp2110::kReportUartEnable;
+constexpr std::uint8_t kFeatureUartStatus = cp2110::kReportUartStatus;
+constexpr std::uint8_t kFeaturePurgeFifos = cp2110::kReportPurgeFifos;
+constexpr std::uint8_t kFeatureVersion = cp2110::kReportVersion;
+constexpr std::uint8_t kFeatureUartConfig = cp2110::kReportUartConfig;
 
-// Feature report lengths, report id included.
-constexpr std::size_t kUartEnableLength = 2;
-constexpr std::size_t kUartStatusLength = 7;
-constexpr std::size_t kPurgeFifosLength = 2;
-constexpr std::size_t kVersionLength = 3;
-constexpr std::size_t kUartConfigLength = 9;
+constexpr std::size_t kUartEnableLength = cp2110::kUartEnableReportSize;
+constexpr std::size_t kUartStatusLength = cp2110::kUartStatusReportSize;
+constexpr std::size_t kPurgeFifosLength = cp2110::kPurgeFifosReportSize;
+constexpr std::size_t kVersionLength = cp2110::kVersionReportSize;
+constexpr std::size_t kUartConfigLength = cp2110::kUartConfigReportSize;
 
-// Purge FIFOs selector bits.
-constexpr std::uint8_t kPurgeTransmit = 0x01;
-constexpr std::uint8_t kPurgeReceive = 0x02;
+constexpr std::uint8_t kPurgeTransmit = cp2110::kPurgeTransmit;
+constexpr std::uint8_t kPurgeReceive = cp2110::kPurgeReceive;
 
 // What Get Version answers.
-constexpr std::uint8_t kPartNumber = 0x0A;
+constexpr std::uint8_t kPartNumber = cp2110::kPartNumberCp2110;
 constexpr std::uint8_t kDeviceVersion = 0x01;
 
 // The UART's settings in the chip's own codes.
@@ -44,9 +43,8 @@ struct UartSettings {
   bool operator==(const UartSettings&) const = default;
 };
 
-// The chip's range of baud rates.
-constexpr std::uint32_t kMinBaudRate = 300;
-constexpr std::uint32_t kMaxBaudRate = 1'000'000;
+constexpr std::uint32_t kMinBaudRate = cp2110::kMinBaudRate;
+constexpr std::uint32_t kMaxBaudRate = cp2110::kMaxBaudRate;
 
 // Both FIFOs of the chip hold this many bytes.
 constexpr std::size_t kFifoSize = 480;
