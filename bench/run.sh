@@ -7,3 +7,5 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTLINK_BUILD_TE
 cmake --build build/bench -j "$(nproc)"
 echo "== protocol floor, virtual time"
 build/bench/bench/dotlink-bench-floor
+echo "== the window (offscreen)"
+build/bench/bench/dotlink-bench-window 2>/dev/null

@@ -1,0 +1,77 @@
+// The switches of the automation server are matched like the original
+// framework matched them: - or / (and -- here), any case, whole words only.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/automation/command_line.h"
+
+namespace {
+
+struct SwitchCase {
+  std::vector<std::string> args;
+  CCommandLineInfo::ShellCommand command;
+  bool embedded;
+  bool automated;
+  const char* simulate;
+  bool verbose;
+};
+
+const SwitchCase kSwitchCases[] = {
+    {{"-Regserver"}, CCommandLineInfo::AppRegister, false, false, "", false},
+    {{"/register"}, CCommandLineInfo::AppRegister, false, false, "", false},
+    {{"/unregserver"}, CCommandLineInfo::AppUnregister, false, false, "", false},
+    {{"-UNREGISTER"}, CCommandLineInfo::AppUnregister, false, false, "", false},
+    {{"--Automation"}, CCommandLineInfo::FileNew, false, true, "", false},
+    {{"/EMBEDDING"}, CCommandLineInfo::FileNew, true, false, "", false},
+    // Neither prefix-less words, nor parts of a switch, nor a third dash.
+    {{"Automation"}, CCommandLineInfo::FileNew, false, false, "", false},
+    {{"-Automate", "/Reg", "---Automation"}, CCommandLineInfo::FileNew, false, false, "", false},
+    {{"junk", "-junk", "/tmp/file", "-", "/"}, CCommandLineInfo::FileNew, false, false, "", false},
+    // Every switch counts; which one wins is the start-up's decision.
+    {{"-Automation", "/Unregserver"}, CCommandLineInfo::AppUnregister, false, true, "", false},
+    {{"--simulate", "/tmp/display", "--verbose"},
+     CCommandLineInfo::FileNew,
+     false,
+     false,
+     "/tmp/display",
+     true},
+    {{"--simulate=/tmp/display", "/Automation"},
+     CCommandLineInfo::FileNew,
+     false,
+     true,
+     "/tmp/display",
+     false},
+    // The folder is taken as written, even when it looks like a switch.
+    {{"--simulate", "-Regserver"}, CCommandLineInfo::FileNew, false, false, "-Regserver", false},
+};
+
+TEST(AutomationCommandLine, MatchesSwitchesAndOptions) {
+  for (const SwitchCase& c : kSwitchCases) {
+    std::string args;
+    for (const std::string& arg : c.args) args += arg + " ";
+    SCOPED_TRACE(args);
+    CCommandLineInfo info;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(c.args, info, error));
+    EXPECT_EQ(info.m_nShellCommand, c.command);
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded);
+    EXPECT_EQ(info.m_bRunAutomated, c.automated);
+    EXPECT_EQ(info.m_strSimulateFolder, c.simulate);
+    EXPECT_EQ(info.m_bVerbose, c.verbose);
+  }
+}
+
+TEST(AutomationCommandLine, RefusesSimulateWithoutItsFolder) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--simulate"}, {"-Automation", "--simulate"}, {"--simulate="}, {"--simulate", ""}};
+  for (const std::vector<std::string>& args : cases) {
+    CCommandLineInfo info;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(args, info, error)) << args.back();
+    EXPECT_NE(error.find("--simulate"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The main dialog on an emulated display, in virtual time.
+//
+// CDialogTest installs a virtual clock, a backend of emulated bridges, a
+// set of message boxes that answer at once and an announcer that records,
+// then builds the dialog on demand; it destroys the dialog first, so the
+// worker has stopped before its bridge goes. Results reach the dialog as
+// posted Qt events: PumpUntil runs the event loop until a condition holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+#include "hiduart/hid_device.h"
+#include "sim/emulated_bridges.h"
+#include "ui/dialog/accessibility.h"
+#include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/message_boxes.h"
+#include "worker/device_messages.h"
+
+namespace dialog_test {
+
+// Answers every question with `answer` and keeps what was asked.
+class CAnsweringBoxes final : public IMessageBoxes {
+ public:
+  struct Question {
+    QString text;
+    QString caption;
+    unsigned buttons;
+  };
+  int Ask(QWidget*, const QString& text, const QString& caption, unsigned buttons) override {
+    asked.push_back({text, caption, buttons});
+    return answer;
+  }
+  int answer = IDYES;
+  std::vector<Question> asked;
+};
+
+// Keeps the rows announced, with the text the row's first cell carried.
+class CRecordingAnnouncer final : public IRowAnnouncer {
+ public:
+  void AnnounceRow(QTreeWidget* list, int row) override {
+    const QTreeWidgetItem* item = list->topLevelItem(row);
+    announced.push_back(item != nullptr ? item->text(0) : QString());
+  }
+  std::vector<QString> announced;
+};
+
+// The backend installed for the life of the fixture.
+class CScopedBackend {
+ public:
+  explicit CScopedBackend(dotlink::IHidBackend& backend) { dotlink::SetHidBackend(&backend); }
+  ~CScopedBackend() { dotlink::SetHidBackend(nullptr); }
+  CScopedBackend(const CScopedBackend&) = delete;
+  CScopedBackend& operator=(const CScopedBackend&) = delete;
+};
+
+// A listing reply: the three acknowledgement bytes, then `records`.
+inline std::vector<std::uint8_t> ListingReply(std::string_view records) {
+  std::vector<std::uint8_t> reply = {0xFF, 0xFF, 0x00};
+  reply.insert(reply.end(), records.begin(), records.end());
+  return reply;
+}
+
+// One listing record: type, length byte, name.
+inline std::string Record(std::uint8_t type, std::string_view name) {
+  std::string record;
+  record.push_back(static_cast<char>(type));
+  record.push_back(static_cast<char>(name.size()));
+  record.append(name);
+  return record;
+}
+
+class CDialogTest : public ::testing::Test {
+ protected:
+  // A display with both storages; the U Disk holds BOOKS (with two files)
+  // and README.TXT, the SD Card holds LETTER.TXT.
+  dotlink::sim::CEmulatedBridge& AddDisplay(
+      const dotlink::sim::BridgeOptions& options = dotlink::sim::BridgeOptions()) {
+    dotlink::sim::CEmulatedBridge& display = m_bridges.AddBridge(options);
+    dotlink::sim::CMemoryStorage& uDisk = display.UseMemoryStorage(dotlink::sim::StorageId::UDisk);
+    uDisk.AddFile("\\BOOKS\\STORY.BRL", "story");
+    uDisk.AddFile("\\BOOKS\\CHAPTER1.TXT", "chapter");
+    uDisk.AddFile("\\README.TXT", "read me");
+    display.UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\LETTER.TXT", "letter");
+    return display;
+  }
+
+  // Builds the dialog and runs its start (which connects at once).
+  CDotlinkDlg& Start() {
+    m_dlg = std::make_unique<CDotlinkDlg>();
+    m_dlg->OnInitDialog();
+    return *m_dlg;
+  }
+
+  // Runs the event loop until `condition` holds; false after a generous
+  // real-time bound.
+  template <class Condition>
+  bool PumpUntil(Condition condition,
+                 std::chrono::milliseconds patience = std::chrono::seconds(20)) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  // Until no request is outstanding.
+  bool Settle() {
+    return PumpUntil([this] { return !m_dlg->IsBusy(); });
+  }
+  // Handles everything already posted, without waiting for more.
+  void Drain() {
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  // Starts on the display and waits for the top level.
+  CDotlinkDlg& StartBrowsing() {
+    CDotlinkDlg& dlg = Start();
+    EXPECT_TRUE(Settle());
+    EXPECT_EQ(dlg.RowKind(0), "directory");
+    return dlg;
+  }
+  // Opens the directory row called `name` and waits for its listing.
+  void Open(const std::string& name) {
+    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
+      if (m_dlg->RowName(row) == name) {
+        m_dlg->OpenRow(row);
+        ASSERT_TRUE(Settle());
+        return;
+      }
+    }
+    FAIL() << "no row " << name;
+  }
+  // Posts a result to the dialog as the worker would.
+  void PostResult(UINT message, const void* buffer, LPARAM value) {
+    ASSERT_TRUE(PostMessageA(m_dlg->m_hWnd, message, reinterpret_cast<WPARAM>(buffer), value));
+  }
+
+  // The rows as "kind|name" (name as shown).
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
+      const QTreeWidgetItem* item = m_dlg->m_listFiles->topLevelItem(row);
+      rows.push_back((item->text(0) + QLatin1Char('|') + item->text(1)).toStdString());
+    }
+    return rows;
+  }
+  QString PathBox() const { return m_dlg->m_hCurDir->text(); }
+
+  dotlink::CVirtualClock m_clock;
+  dotlink::CScopedClock m_scopedClock{m_clock};
+  dotlink::sim::CEmulatedBridges m_bridges;
+  CScopedBackend m_backend{m_bridges};
+  CAnsweringBoxes m_boxes;
+  CScopedMessageBoxes m_scopedBoxes{m_boxes};
+  CRecordingAnnouncer m_announcer;
+  CScopedRowAnnouncer m_scopedAnnouncer{m_announcer};
+  std::unique_ptr<CDotlinkDlg> m_dlg;  // goes first
+};
+
+}  // namespace dialog_test

@@ -1,0 +1,24 @@
+// The dialog tests run on Qt's offscreen platform: no display server, and
+// no window ever appears on the screen of whoever runs them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#if defined(__SANITIZE_THREAD__)
+// Qt is not built with the thread sanitizer, which therefore cannot see
+// Qt's own locks: memory that Qt's internal threads (its thread pool) hand
+// each other looks unguarded. Ignore the allocations and copies Qt's
+// libraries make; everything Dotlink's threads share stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Widgets.so.6\n";
+}
+#endif
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

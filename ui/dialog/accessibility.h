@@ -1,0 +1,39 @@
+// Screen-reader support shared by the dialogs.
+#pragma once
+
+class QTreeWidget;
+
+// Makes the dialogs reachable by a screen reader even when the desktop's
+// screen-reader setting was off when Dotlink started, so that a screen
+// reader started later still finds the program. Call it before the first
+// widget is built.
+void EnableActiveAccessibility();
+
+// Tells the screen reader that a row of a list has the keyboard focus, so
+// that it reads that row now. Behind a seam, so that tests see every
+// announcement the dialog makes.
+class IRowAnnouncer {
+ public:
+  virtual ~IRowAnnouncer() = default;
+  virtual void AnnounceRow(QTreeWidget* list, int row) = 0;
+};
+
+// Raises the accessibility focus event on the row's first cell.
+class CScreenReaderAnnouncer final : public IRowAnnouncer {
+ public:
+  void AnnounceRow(QTreeWidget* list, int row) override;
+};
+
+// The process-wide announcer: the screen reader's unless another is
+// installed.
+IRowAnnouncer& RowAnnouncer();
+void SetRowAnnouncer(IRowAnnouncer* announcer);  // nullptr restores the default
+
+// Installs an announcer for the lifetime of a scope (tests).
+class CScopedRowAnnouncer {
+ public:
+  explicit CScopedRowAnnouncer(IRowAnnouncer& announcer) { SetRowAnnouncer(&announcer); }
+  ~CScopedRowAnnouncer() { SetRowAnnouncer(nullptr); }
+  CScopedRowAnnouncer(const CScopedRowAnnouncer&) = delete;
+  CScopedRowAnnouncer& operator=(const CScopedRowAnnouncer&) = delete;
+};

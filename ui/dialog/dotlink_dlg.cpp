@@ -1,0 +1,288 @@
+// The dialog as a whole: start, the connection states, how results reach
+// the handlers, and closing.
+#include "ui/dialog/dotlink_dlg.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "ui/automation/dlg_proxy.h"
+#include "ui/automation/strings.h"
+#include "ui/dialog/about_dlg.h"
+#include "ui/dialog/accessibility.h"
+#include "ui/dialog/dialog_icon.h"
+#include "ui/dialog/dialog_resources.h"
+#include "ui/dialog/message_boxes.h"
+#include "worker/device_messages.h"
+
+CDotlinkDlg::CDotlinkDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  // Before the first widget asks for accessibility.
+  EnableActiveAccessibility();
+  m_hIcon = MakeDotlinkIcon();
+  CreateControls();
+  BindCommands();
+}
+
+CDotlinkDlg::~CDotlinkDlg() {
+  if (m_pAutoProxy != nullptr) m_pAutoProxy->m_pDialog = nullptr;
+  // No result may be posted to this window once it is gone: the worker
+  // stops first, then the worker's way to the window is cut.
+  m_thread.Shutdown();
+  if (g_pMainWnd == &m_hWnd) g_pMainWnd = nullptr;
+}
+
+int CDotlinkDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+bool CDotlinkDlg::OnInitDialog() {
+  if (m_bInitialized) return true;
+  m_bInitialized = true;
+
+  m_listFiles->clear();
+  m_listFiles->setColumnCount(2);
+  m_listFiles->setHeaderLabels({QStringLiteral("describe"), QStringLiteral("name")});
+  m_listFiles->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+  m_listFiles->setColumnWidth(0, 180);
+  m_listFiles->setColumnWidth(1, 250);
+
+  m_progress->setRange(0, 100);
+  g_pMainWnd = &m_hWnd;
+  OnBnClickedConnect();
+  return true;
+}
+
+bool CDotlinkDlg::event(QEvent* e) {
+  if (e->type() == CWindowMessageEvent::Type()) {
+    MSG msg = static_cast<CWindowMessageEvent*>(e)->Message();
+    PreTranslateMessage(&msg);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message >= kFirstResultMessage && pMsg->message <= kLastResultMessage) {
+    OnDeviceResult(pMsg->message, pMsg->wParam, pMsg->lParam);
+    return true;
+  }
+  // Keys: the list's and the Connect button's key messages are handled
+  // here, before the controls see them, once the key commands exist.
+  return false;
+}
+
+void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DEV_OPENED:
+      OnOpenResult(lParam);
+      break;
+    case WM_DEV_LISTED:
+      OnListResult(wParam, lParam);
+      break;
+    // WM_DEV_COPIED, WM_DEV_PASTED and WM_DEV_CLIPCOPIED join here with the
+    // transfer and clipboard commands; nothing asks for them yet.
+    default:
+      break;  // a number without a handler is dropped
+  }
+}
+
+void CDotlinkDlg::EnableControls(bool enable) {
+  for (QWidget* control : {static_cast<QWidget*>(m_hConnect), static_cast<QWidget*>(m_hClose),
+                           static_cast<QWidget*>(m_hGoBack), static_cast<QWidget*>(m_hCopyToPc),
+                           static_cast<QWidget*>(m_hPasteFromPc), static_cast<QWidget*>(m_hCurDir),
+                           static_cast<QWidget*>(m_hCancel)}) {
+    control->setEnabled(enable);
+  }
+}
+
+void CDotlinkDlg::SetStatusRow(int row, int column, const char* text) {
+  auto* item = new QTreeWidgetItem;
+  item->setTextAlignment(0, Qt::AlignCenter);
+  m_listFiles->insertTopLevelItem(row, item);
+  item->setText(column, QString::fromLatin1(text));
+}
+
+void CDotlinkDlg::FocusFirstRow() {
+  m_listFiles->setFocus(Qt::OtherFocusReason);
+  if (QTreeWidgetItem* first = m_listFiles->topLevelItem(0)) {
+    m_listFiles->setCurrentItem(first);
+    first->setSelected(true);
+    m_listFiles->scrollToItem(first);
+  }
+  m_listFiles->setUpdatesEnabled(true);
+  // Focus moved within the dialog says nothing to a screen reader that is
+  // reading another window; in this one it must hear the row, even when the
+  // row index is the same as before. A window not yet shown would lose the
+  // announcement, so it waits for the window.
+  if (isActiveWindow()) {
+    m_bAnnounceWhenShown = false;
+    RowAnnouncer().AnnounceRow(m_listFiles, 0);
+  } else if (!isVisible()) {
+    m_bAnnounceWhenShown = true;
+  }
+}
+
+bool CDotlinkDlg::IsBusy() const {
+  const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
+  if (first == nullptr) return false;
+  const QString status = first->text(0);
+  for (const char* busy : {kStatusOpening, kStatusCopying, kStatusPasting, kStatusClipCopying}) {
+    if (status.startsWith(QLatin1String(busy))) return true;
+  }
+  return false;
+}
+
+void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
+  m_listFiles->clear();
+  m_thread.Shutdown();
+  if (resetProgress) m_progress->setValue(0);
+  EnableControls(false);
+  m_hConnect->setEnabled(true);
+  SetStatusRow(0, 0, text);
+  FocusFirstRow();
+}
+
+void CDotlinkDlg::ShowConnected() {
+  EnableControls(true);
+  m_hConnect->setEnabled(false);
+}
+
+void CDotlinkDlg::OnBnClickedConnect() {
+  EnableControls(false);
+  m_listFiles->clear();
+  SetStatusRow(0, 0, kStatusOpening);
+  FocusFirstRow();
+  if (m_thread.Prepare()) {
+    if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_OPEN, 0, 0)) return;
+    // A worker that cannot take the request is no connection either.
+    m_thread.Shutdown();
+  }
+  m_hConnect->setEnabled(true);
+  m_listFiles->clear();
+  SetStatusRow(0, 0, kStatusNotOpen);
+  FocusFirstRow();
+}
+
+void CDotlinkDlg::OnOpenResult(LPARAM value) {
+  if (static_cast<std::int32_t>(value) != 0) {
+    ShowDisconnected(kStatusNotOpen, false);
+    return;
+  }
+  // "Opening..." stays up until the top level arrives.
+  m_strCurDir = "\\";
+  RequestListing();
+}
+
+void CDotlinkDlg::OnBnClickedClose() {
+  m_thread.Shutdown();
+  ShowDisconnected(kStatusClosed, true);
+}
+
+void CDotlinkDlg::OnSysCommand(UINT id, LPARAM /*lParam*/) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout(this);
+    dlgAbout.DoModal();
+  }
+}
+
+bool CDotlinkDlg::OnClose() {
+  const int answer = MessageBoxes().Ask(this, QString::fromLatin1(kExitQuestion),
+                                        QString::fromLatin1(kExitCaption), MB_YESNO);
+  if (answer != IDYES || !CanExit()) return false;
+  done(IDCANCEL);
+  return true;
+}
+
+bool CDotlinkDlg::CanExit() {
+  if (m_pAutoProxy != nullptr) {
+    // An automation client still holds the program: keep it, out of sight.
+    hide();
+    return false;
+  }
+  return true;
+}
+
+void CDotlinkDlg::reject() {}
+
+void CDotlinkDlg::closeEvent(QCloseEvent* e) {
+  if (OnClose()) {
+    e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+void CDotlinkDlg::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      // Neither closes the dialog nor presses a default button.
+      e->accept();
+      return;
+    case Qt::Key_F10:
+      if (e->modifiers() == Qt::ShiftModifier) {
+        QWidget* focus = focusWidget() != nullptr ? focusWidget() : this;
+        ShowWindowMenu(focus->mapToGlobal(focus->rect().center()));
+        e->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+QMenu* CDotlinkDlg::CreateWindowMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  QAction* about = menu->addAction(QString::fromLatin1(kStrAboutBox));
+  connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX, 0); });
+  return menu;
+}
+
+void CDotlinkDlg::ShowWindowMenu(const QPoint& globalPosition) {
+  QMenu* menu = CreateWindowMenu(this);
+  menu->exec(globalPosition);
+  delete menu;
+}
+
+void CDotlinkDlg::contextMenuEvent(QContextMenuEvent* e) {
+  // Right click, the Menu key: the window menu, which carries the About
+  // command.
+  ShowWindowMenu(e->globalPos());
+  e->accept();
+}
+
+void CDotlinkDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  AnnouncePendingRow();
+}
+
+void CDotlinkDlg::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange) AnnouncePendingRow();
+}
+
+void CDotlinkDlg::AnnouncePendingRow() {
+  if (!m_bAnnounceWhenShown || !isVisible() || !isActiveWindow()) return;
+  m_bAnnounceWhenShown = false;
+  RowAnnouncer().AnnounceRow(m_listFiles, 0);
+}
+
+bool CDotlinkDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == m_listFiles->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    OnNMDblclkList(static_cast<QMouseEvent*>(e)->position().toPoint());
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}

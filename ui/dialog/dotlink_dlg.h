@@ -1,0 +1,149 @@
+// CDotlinkDlg: the program's one window (dialog 102). A list that shows
+// either a status row or a directory of the braille display, the path box
+// above it and the Connect button; the other commands have hidden buttons
+// and keys. The dialog owns the device worker, sends it one request at a
+// time and shows each result as it arrives.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/listing_records.h"
+#include "ui/dialog/window_message_event.h"
+#include "worker/device_thread.h"
+
+class CDotlinkDlgAutoProxy;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+// The worker's result messages: the dialog takes every number in this
+// range before anything else sees it.
+constexpr UINT kFirstResultMessage = 1236;  // 0x4D4
+constexpr UINT kLastResultMessage = 1249;   // 0x4E1
+
+class CDotlinkDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CDotlinkDlg(QWidget* parent = nullptr);
+  ~CDotlinkDlg() override;
+  CDotlinkDlg(const CDotlinkDlg&) = delete;
+  CDotlinkDlg& operator=(const CDotlinkDlg&) = delete;
+
+  // Initialises the dialog (once) and runs it modally. Returns IDCANCEL
+  // when the user closed it, 0 when it was only hidden (CanExit).
+  int DoModal();
+  // Sets up the list and the progress range, makes this dialog the worker's
+  // window and connects at once. Runs once; DoModal calls it.
+  bool OnInitDialog();
+
+  // Every posted message passes here first. Result messages go to
+  // OnDeviceResult and no further (true); anything else is left to the
+  // dialog (false).
+  bool PreTranslateMessage(MSG* pMsg);
+  void OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Shared by every command.
+  void EnableControls(bool enable);
+  void SetStatusRow(int row, int column, const char* text);
+  void FocusFirstRow();
+  bool IsBusy() const;
+  void ShowDisconnected(const char* text, bool resetProgress);
+  void ShowConnected();
+
+  // Connecting, disconnecting and closing.
+  void OnBnClickedConnect();
+  void OnOpenResult(LPARAM value);
+  void OnBnClickedClose();
+  void OnSysCommand(UINT id, LPARAM lParam);
+  // Asks before closing; true when the dialog has ended.
+  bool OnClose();
+  // False, after hiding the window, while an automation client holds the
+  // program.
+  bool CanExit();
+  QIcon OnQueryDragIcon() const { return m_hIcon; }
+  // The window menu ("&About Dotlink..."), as a context menu owned by
+  // `parent`.
+  QMenu* CreateWindowMenu(QWidget* parent);
+
+  // Browsing.
+  void OnListResult(WPARAM buffer, LPARAM value);
+  void OpenRow(int row);
+  // A double click at `position` in the list's viewport.
+  void OnNMDblclkList(const QPoint& position);
+  void GoBack();
+  void RefreshList();
+
+  // Transfers.
+  void OnBnClickedCopyToPc();
+  void OnBnClickedPasteFromPc();
+  void OnBnClickedCancel();
+  void OnTimer(int id);
+
+  // A row's kind or status (column 0) and its raw name bytes (column 1);
+  // empty for a row that does not exist.
+  std::string RowKind(int row) const;
+  std::string RowName(int row) const;
+  // The path box's text as the bytes it was set from.
+  const std::string& PathBoxText() const { return m_strPathBox; }
+
+  // The window handle the worker posts to (g_pMainWnd points here).
+  CQtWindowTarget m_window{this};
+  HWND m_hWnd = &m_window;
+
+  // The seven controls, in the order EnableControls goes through them.
+  QPushButton* m_hConnect = nullptr;      // 1000
+  QPushButton* m_hClose = nullptr;        // 1007
+  QPushButton* m_hGoBack = nullptr;       // 1001
+  QPushButton* m_hCopyToPc = nullptr;     // 1002
+  QPushButton* m_hPasteFromPc = nullptr;  // 1003
+  QLineEdit* m_hCurDir = nullptr;         // 1005
+  QPushButton* m_hCancel = nullptr;       // 1009
+  std::string m_strCurDir;                // device directory shown: "\", "\U Disk\BOOKS\"
+  std::string m_strDevFile;               // device path of the file being copied
+  std::string m_strLocalFile;             // PC path of the file being copied or pasted
+  std::string m_strClipName;              // file name of a copy to the clipboard
+  std::uint8_t m_nProgress = 0;
+  CDeviceThread m_thread;
+  CDotlinkDlgAutoProxy* m_pAutoProxy = nullptr;
+  QIcon m_hIcon;
+  QTreeWidget* m_listFiles = nullptr;  // 1006
+  QProgressBar* m_progress = nullptr;  // 1008
+
+ public slots:
+  // Escape never closes the dialog; closing asks first (OnClose).
+  void reject() override;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  // Builds the controls of dialog 102.
+  void CreateControls();
+  void BindCommands();
+  void ShowWindowMenu(const QPoint& globalPosition);
+  void AppendRows(const std::vector<dotlink::ListingRow>& rows);
+  void SetPathBox(const std::string& path);
+  // Posts a listing request for m_strCurDir; a worker that cannot take it
+  // counts as a lost connection.
+  void RequestListing();
+  // Announces row 0 once the window is up, if that was left for then.
+  void AnnouncePendingRow();
+
+  std::string m_strPathBox;
+  bool m_bInitialized = false;
+  // FocusFirstRow ran while the window was not shown: the screen reader has
+  // not heard the first row yet.
+  bool m_bAnnounceWhenShown = false;
+};

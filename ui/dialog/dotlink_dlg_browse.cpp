@@ -1,0 +1,159 @@
+// Browsing the display: listing results become rows, and the user moves
+// into a directory, up through "..", and back with Go Back.
+//
+// Names are bytes in the display's code page. A row keeps the bytes the
+// display listed and shows them decoded with the locale's encoding; every
+// path sent back to the display is built from the kept bytes, so a name the
+// locale cannot show still opens.
+#include <strings.h>
+
+#include <QByteArray>
+#include <QLineEdit>
+#include <QList>
+#include <QTreeWidget>
+
+#include "ui/dialog/dialog_resources.h"
+#include "ui/dialog/dotlink_dlg.h"
+#include "worker/device_messages.h"
+
+namespace {
+
+// Go Back reads at most this many bytes of the path box.
+constexpr std::size_t kPathBoxLimit = 511;
+
+constexpr int kNameBytesRole = Qt::UserRole;
+
+QString FromLocal(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
+  auto* item = new QTreeWidgetItem;
+  const QString kind =
+      QString::fromLatin1(row.kind.data(), static_cast<qsizetype>(row.kind.size()));
+  const QString name = FromLocal(row.name);
+  item->setText(0, kind);
+  item->setTextAlignment(0, Qt::AlignCenter);
+  item->setText(1, name);
+  item->setData(1, kNameBytesRole,
+                QByteArray(row.name.data(), static_cast<qsizetype>(row.name.size())));
+  // A screen reader that lands on the same row index again reads only the
+  // focused cell: that cell carries the whole row.
+  item->setData(0, Qt::AccessibleTextRole, kind + QLatin1Char(' ') + name);
+  return item;
+}
+
+}  // namespace
+
+void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
+  const auto value = static_cast<std::int32_t>(lParam);
+  if (value == -1) {
+    // The connection is lost; the path box keeps the last directory shown.
+    ShowDisconnected(kStatusNotOpen, true);
+    return;
+  }
+  if (value == 0) {
+    m_listFiles->clear();
+    SetStatusRow(0, 0, kStatusNoContent);
+    ShowConnected();
+    SetPathBox(m_strCurDir);
+  } else if (m_strCurDir == "\\") {
+    m_listFiles->clear();
+    const std::vector<dotlink::ListingRow> storages = dotlink::StorageRows(value);
+    AppendRows(storages);
+    if (storages.empty()) SetStatusRow(0, 0, kStatusNoContent);
+    ShowConnected();
+    SetPathBox(m_strCurDir);
+  } else {
+    m_listFiles->setUpdatesEnabled(false);
+    m_listFiles->clear();
+    const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
+    const std::vector<dotlink::ListingRow> rows =
+        reply != nullptr && value > 0
+            ? dotlink::DecodeListing(reply, static_cast<std::size_t>(value))
+            : std::vector<dotlink::ListingRow>{};
+    AppendRows(rows);
+    if (rows.empty()) SetStatusRow(0, 0, kStatusNoContent);
+    m_listFiles->setUpdatesEnabled(true);
+    SetPathBox(m_strCurDir);
+  }
+  FocusFirstRow();
+}
+
+void CDotlinkDlg::OpenRow(int row) {
+  if (RowKind(row) != kKindDirectory) return;
+  const std::string name = RowName(row);
+  if (strcasecmp(name.c_str(), "..") == 0) {
+    GoBack();
+    return;
+  }
+  m_strCurDir += name;
+  m_strCurDir += '\\';
+  m_listFiles->clear();
+  SetStatusRow(0, 0, kStatusOpening);
+  FocusFirstRow();
+  RequestListing();
+}
+
+void CDotlinkDlg::OnNMDblclkList(const QPoint& position) {
+  QTreeWidgetItem* hit = m_listFiles->itemAt(position);
+  if (hit == nullptr) return;  // below the last row
+  OpenRow(m_listFiles->indexOfTopLevelItem(hit));
+}
+
+void CDotlinkDlg::GoBack() {
+  if (IsBusy()) return;
+  // The path box, not m_strCurDir: after a lost connection it still shows
+  // the last directory that was listed.
+  const std::string path = m_strPathBox.substr(0, kPathBoxLimit);
+  if (path.size() < 2) return;  // the top level
+  m_strCurDir = path;
+  do {
+    m_strCurDir.pop_back();
+  } while (m_strCurDir.size() > 1 && m_strCurDir.back() != '\\');
+  SetPathBox(m_strCurDir);
+  RefreshList();
+}
+
+void CDotlinkDlg::RefreshList() {
+  m_listFiles->clear();
+  SetStatusRow(0, 0, kStatusOpening);
+  FocusFirstRow();
+  RequestListing();
+}
+
+void CDotlinkDlg::RequestListing() {
+  // m_strCurDir stays unchanged until the result arrives.
+  if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_LIST,
+                         reinterpret_cast<WPARAM>(m_strCurDir.c_str()), 0)) {
+    return;
+  }
+  // No worker to take it (the connection was closed while a late result was
+  // being shown): the same as a listing that lost its connection, rather
+  // than a busy row that never ends.
+  ShowDisconnected(kStatusNotOpen, true);
+}
+
+void CDotlinkDlg::AppendRows(const std::vector<dotlink::ListingRow>& rows) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const dotlink::ListingRow& row : rows) items.append(MakeRow(row));
+  m_listFiles->addTopLevelItems(items);
+}
+
+void CDotlinkDlg::SetPathBox(const std::string& path) {
+  m_strPathBox = path;
+  m_hCurDir->setText(FromLocal(path));
+  m_hCurDir->setCursorPosition(0);
+}
+
+std::string CDotlinkDlg::RowKind(int row) const {
+  const QTreeWidgetItem* item = row >= 0 ? m_listFiles->topLevelItem(row) : nullptr;
+  return item != nullptr ? item->text(0).toStdString() : std::string();
+}
+
+std::string CDotlinkDlg::RowName(int row) const {
+  const QTreeWidgetItem* item = row >= 0 ? m_listFiles->topLevelItem(row) : nullptr;
+  return item != nullptr ? item->data(1, kNameBytesRole).toByteArray().toStdString()
+                         : std::string();
+}

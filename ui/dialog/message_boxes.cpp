@@ -1,0 +1,28 @@
+#include "ui/dialog/message_boxes.h"
+
+#include <QMessageBox>
+
+namespace {
+
+IMessageBoxes* g_pMessageBoxes = nullptr;
+
+}  // namespace
+
+int CQtMessageBoxes::Ask(QWidget* parent, const QString& text, const QString& caption,
+                         unsigned buttons) {
+  if (buttons == MB_YESNO) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+  }
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+  return IDOK;
+}
+
+IMessageBoxes& MessageBoxes() {
+  static CQtMessageBoxes qtBoxes;
+  return g_pMessageBoxes != nullptr ? *g_pMessageBoxes : qtBoxes;
+}
+
+void SetMessageBoxes(IMessageBoxes* boxes) { g_pMessageBoxes = boxes; }
