@@ -27,25 +27,56 @@
 #include "sim/emulated_bridges.h"
 #include "ui/dialog/accessibility.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/file_dialogs.h"
+#include "ui/dialog/key_flags.h"
 #include "ui/dialog/message_boxes.h"
 #include "worker/device_messages.h"
 
 namespace dialog_test {
 
-// Answers every question with `answer` and keeps what was asked.
+// Answers every question with `answer` and keeps what was asked, with what
+// row 0 of `list` (when set) read while the question was up.
 class CAnsweringBoxes final : public IMessageBoxes {
  public:
   struct Question {
     QString text;
     QString caption;
     unsigned buttons;
+    QString row0;
   };
   int Ask(QWidget*, const QString& text, const QString& caption, unsigned buttons) override {
-    asked.push_back({text, caption, buttons});
+    const QTreeWidgetItem* first = list != nullptr ? list->topLevelItem(0) : nullptr;
+    asked.push_back({text, caption, buttons, first != nullptr ? first->text(0) : QString()});
     return answer;
   }
   int answer = IDYES;
+  const QTreeWidget* list = nullptr;
   std::vector<Question> asked;
+};
+
+// Answers the file dialogs with the paths set (an empty path: Cancel) and
+// keeps what the save dialog proposed.
+class CAnsweringFileDialogs final : public IFileDialogs {
+ public:
+  bool AskSavePath(QWidget*, const QString& proposedName, const QString& defaultExtension,
+                   QString* path) override {
+    ++saveAsked;
+    proposed = proposedName;
+    extension = defaultExtension;
+    *path = savePath;
+    return !savePath.isEmpty();
+  }
+  bool AskOpenPath(QWidget*, QString* path) override {
+    ++openAsked;
+    *path = openPath;
+    return !openPath.isEmpty();
+  }
+  QString savePath;
+  QString openPath;
+  int saveAsked = 0;
+  int openAsked = 0;
+  QString proposed;
+  QString extension;
 };
 
 // Keeps the rows announced, with the text the row's first cell carried.
@@ -85,6 +116,10 @@ inline std::string Record(std::uint8_t type, std::string_view name) {
 
 class CDialogTest : public ::testing::Test {
  protected:
+  // The key flags live as long as the program; every test starts with no
+  // key held.
+  CDialogTest() { g_bEnterDown = g_bSpaceDown = g_bCtrlDown = g_bLetterDown = false; }
+
   // A display with both storages; the U Disk holds BOOKS (with two files)
   // and README.TXT, the SD Card holds LETTER.TXT.
   dotlink::sim::CEmulatedBridge& AddDisplay(
@@ -101,6 +136,7 @@ class CDialogTest : public ::testing::Test {
   // Builds the dialog and runs its start (which connects at once).
   CDotlinkDlg& Start() {
     m_dlg = std::make_unique<CDotlinkDlg>();
+    m_boxes.list = m_dlg->m_listFiles;
     m_dlg->OnInitDialog();
     return *m_dlg;
   }
@@ -145,6 +181,16 @@ class CDialogTest : public ::testing::Test {
     }
     FAIL() << "no row " << name;
   }
+  // Puts the list's focus (and selection mark) on the row called `name`.
+  void Select(const std::string& name) {
+    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
+      if (m_dlg->RowName(row) == name) {
+        m_dlg->m_listFiles->setCurrentItem(m_dlg->m_listFiles->topLevelItem(row));
+        return;
+      }
+    }
+    FAIL() << "no row " << name;
+  }
   // Posts a result to the dialog as the worker would.
   void PostResult(UINT message, const void* buffer, LPARAM value) {
     ASSERT_TRUE(PostMessageA(m_dlg->m_hWnd, message, reinterpret_cast<WPARAM>(buffer), value));
@@ -167,6 +213,8 @@ class CDialogTest : public ::testing::Test {
   CScopedBackend m_backend{m_bridges};
   CAnsweringBoxes m_boxes;
   CScopedMessageBoxes m_scopedBoxes{m_boxes};
+  CAnsweringFileDialogs m_files;
+  CScopedFileDialogs m_scopedFiles{m_files};
   CRecordingAnnouncer m_announcer;
   CScopedRowAnnouncer m_scopedAnnouncer{m_announcer};
   std::unique_ptr<CDotlinkDlg> m_dlg;  // goes first

@@ -222,8 +222,8 @@ TEST_F(CDialogTest, ResultNumbersWithoutHandlerAreDropped) {
   CDotlinkDlg& dlg = StartBrowsing();
   const std::vector<std::string> before = Rows();
   for (const UINT message :
-       std::initializer_list<UINT>{kFirstResultMessage, WM_DEV_OPEN, WM_DEV_COPIED, WM_DEV_PASTED,
-                                   WM_DEV_CLIPCOPIED, kLastResultMessage}) {
+       std::initializer_list<UINT>{kFirstResultMessage, 1237, WM_DEV_OPEN, 1240, 1241, WM_DEV_LIST,
+                                   WM_DEV_COPY, WM_DEV_PASTE, WM_DEV_CLIPCOPY}) {
     PostResult(message, nullptr, -1);
   }
   Drain();

@@ -48,3 +48,24 @@ constexpr const char* kExitCaption = "Please choice";
 constexpr const char* kAboutCaption = "About Dotlink";
 constexpr const char* kAboutVersion = "Dotlink Version 1.0";
 constexpr const char* kAboutLine2 = "Files for braille displays";
+
+// Transfers: the outcomes and the questions.
+constexpr const char* kCaptionSuccessful = "successful";
+constexpr const char* kCaptionError = "error";
+constexpr const char* kCopySucceeded = "Copy file successfully!";
+constexpr const char* kCreateFileError = "Create file error!";
+constexpr const char* kCopyError = "Copy file error!";
+constexpr const char* kPasteSucceeded = "Paste file successfully!";
+constexpr const char* kPasteError = "Paste file error!";
+constexpr const char* kCantPaste = "Can't paste this file.";
+constexpr const char* kReplaceQuestion = "Still replace the existed file?";
+constexpr const char* kReplaceCaption = "please choice";
+constexpr const char* kClipCopySucceeded = "Copy to clipboard successfully!";
+constexpr const char* kClipCopyError = "Copy to Clipboard error!";
+constexpr const char* kNoClipFile = "Can't find file or file too large.";
+
+// The progress timers' ids, and their common period.
+constexpr int kCopyTimer = 2;
+constexpr int kPasteTimer = 3;
+constexpr int kClipCopyTimer = 4;
+constexpr int kProgressPeriodMs = 1500;

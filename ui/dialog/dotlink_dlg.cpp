@@ -75,8 +75,7 @@ bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
     OnDeviceResult(pMsg->message, pMsg->wParam, pMsg->lParam);
     return true;
   }
-  // Keys: the list's and the Connect button's key messages are handled
-  // here, before the controls see them, once the key commands exist.
+  // Key events arrive as Qt events, through PreTranslateKey.
   return false;
 }
 
@@ -88,8 +87,15 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DEV_LISTED:
       OnListResult(wParam, lParam);
       break;
-    // WM_DEV_COPIED, WM_DEV_PASTED and WM_DEV_CLIPCOPIED join here with the
-    // transfer and clipboard commands; nothing asks for them yet.
+    case WM_DEV_COPIED:
+      OnCopyResult(wParam, lParam);
+      break;
+    case WM_DEV_PASTED:
+      OnPasteResult(lParam);
+      break;
+    case WM_DEV_CLIPCOPIED:
+      OnClipCopyResult(wParam, lParam);
+      break;
     default:
       break;  // a number without a handler is dropped
   }
@@ -280,6 +286,9 @@ void CDotlinkDlg::AnnouncePendingRow() {
 }
 
 bool CDotlinkDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    return PreTranslateKey(watched, static_cast<QKeyEvent*>(e));
+  }
   if (watched == m_listFiles->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     OnNMDblclkList(static_cast<QMouseEvent*>(e)->position().toPoint());
     return true;

@@ -19,7 +19,9 @@ class CDotlinkDlgAutoProxy;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QKeyEvent;
 class QPushButton;
+class QTimerEvent;
 class QTreeWidget;
 
 // The worker's result messages: the dialog takes every number in this
@@ -79,11 +81,34 @@ class CDotlinkDlg : public QDialog {
   void GoBack();
   void RefreshList();
 
-  // Transfers.
+  // The list's selection mark: the row the list's focus is on, -1 for none.
+  int SelectionMark() const;
+
+  // Transfers. StartTransfer runs right after a transfer request went out:
+  // the busy row, and the progress timer `timerId` from 0%.
+  void StartTransfer(const char* text, int timerId);
+  // False when a row of the same name (any case) exists and the user
+  // answered No to replacing it.
+  bool ConfirmReplace(const std::string& fileName);
   void OnBnClickedCopyToPc();
   void OnBnClickedPasteFromPc();
   void OnBnClickedCancel();
+  void OnCopyResult(WPARAM buffer, LPARAM value);
+  void OnPasteResult(LPARAM value);
+  // The progress timers 2 (Copy To PC), 3 (pastes) and 4 (copies to the
+  // clipboard) tick here.
   void OnTimer(int id);
+  void SetProgressText(int percent);
+  bool IsTimerRunning(int id) const;
+
+  // The clipboard.
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void OnClipCopyResult(WPARAM buffer, LPARAM value);
+
+  // The key commands. Every key event of the dialog's controls passes here
+  // before the control sees it; true when the key is swallowed.
+  bool PreTranslateKey(QObject* target, QKeyEvent* e);
 
   // A row's kind or status (column 0) and its raw name bytes (column 1);
   // empty for a row that does not exist.
@@ -127,6 +152,7 @@ class CDotlinkDlg : public QDialog {
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
 
  private:
   // Builds the controls of dialog 102.
@@ -140,8 +166,19 @@ class CDotlinkDlg : public QDialog {
   void RequestListing();
   // Announces row 0 once the window is up, if that was left for then.
   void AnnouncePendingRow();
+  // Posts a transfer request to the worker; a worker that cannot take it
+  // counts as a lost connection (and false).
+  bool PostTransfer(UINT message, const std::string& path, const std::string* directory);
+  // The dialog's timers by their ids, on Qt timers.
+  void SetTimer(int id, int milliseconds);
+  void KillTimer(int id);
+  bool OnKeyDown(QObject* target, QKeyEvent* e);
+  bool OnKeyUp(QObject* target, QKeyEvent* e);
+  bool IsInList(const QObject* target) const;
 
   std::string m_strPathBox;
+  // Qt's timer id for each of the dialog's timer ids 0..4; 0 when stopped.
+  int m_timerIds[5] = {};
   bool m_bInitialized = false;
   // FocusFirstRow ran while the window was not shown: the screen reader has
   // not heard the first row yet.

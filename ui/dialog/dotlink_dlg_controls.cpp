@@ -89,6 +89,14 @@ void CDotlinkDlg::BindCommands() {
   connect(m_hCopyToPc, &QPushButton::clicked, this, [this] { OnBnClickedCopyToPc(); });
   connect(m_hPasteFromPc, &QPushButton::clicked, this, [this] { OnBnClickedPasteFromPc(); });
   connect(m_hCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
-  // Double clicks on the rows.
+  // Double clicks on the rows, and every key of every control before the
+  // control sees it (the key commands).
   m_listFiles->viewport()->installEventFilter(this);
+  for (QWidget* control : {static_cast<QWidget*>(m_hConnect), static_cast<QWidget*>(m_hClose),
+                           static_cast<QWidget*>(m_hGoBack), static_cast<QWidget*>(m_hCopyToPc),
+                           static_cast<QWidget*>(m_hPasteFromPc), static_cast<QWidget*>(m_hCurDir),
+                           static_cast<QWidget*>(m_listFiles), static_cast<QWidget*>(m_progress),
+                           static_cast<QWidget*>(m_hCancel)}) {
+    control->installEventFilter(this);
+  }
 }

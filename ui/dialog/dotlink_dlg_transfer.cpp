@@ -1,21 +1,212 @@
-// The transfer commands of the hidden buttons. They are bound now so that
-// the buttons' commands exist; the transfers themselves (file dialogs,
-// requests, progress timer, results) come with the transfer work and fill
-// these in.
+// Moving files between the PC and the display through the file dialogs,
+// and what every transfer shares: the start, the duplicate-name question,
+// the estimated progress in row 0 and the outcome messages.
+#include <strings.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTimerEvent>
+#include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/file_dialogs.h"
+#include "ui/dialog/message_boxes.h"
+#include "worker/device_messages.h"
+
+namespace {
+
+// A pasted file's title (its name without the extension) must stay below
+// this many bytes: the display keeps names of eight.
+constexpr std::size_t kPasteTitleLimit = 9;
+// The file-content reply starts with three acknowledgement bytes.
+constexpr std::int32_t kReplyHeader = 3;
+// The timers stop counting here; the result shows 100%.
+constexpr int kTransferProgressLimit = 90;
+constexpr int kClipProgressLimit = 95;
+constexpr int kProgressStep = 5;
+
+void Tell(QWidget* parent, const char* text, const char* caption) {
+  MessageBoxes().Ask(parent, QString::fromLatin1(text), QString::fromLatin1(caption), MB_OK);
+}
+
+std::string ToLocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+int CDotlinkDlg::SelectionMark() const {
+  QTreeWidgetItem* current = m_listFiles->currentItem();
+  return current != nullptr ? m_listFiles->indexOfTopLevelItem(current) : -1;
+}
+
+void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
+  m_listFiles->clear();
+  SetStatusRow(0, 0, text);
+  FocusFirstRow();
+  m_nProgress = 0;
+  SetTimer(timerId, kProgressPeriodMs);
+}
+
+bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
+  for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
+    if (strcasecmp(RowName(row).c_str(), fileName.c_str()) != 0) continue;
+    return MessageBoxes().Ask(this, QString::fromLatin1(kReplaceQuestion),
+                              QString::fromLatin1(kReplaceCaption), MB_YESNO) == IDYES;
+  }
+  return true;
+}
 
 void CDotlinkDlg::OnBnClickedCopyToPc() {
-  // Copy To PC: not yet available; the command does nothing.
+  const int row = SelectionMark();
+  if (row == -1 || RowKind(row) != kKindFile) return;
+  const std::string name = RowName(row);
+  m_strDevFile = m_strCurDir + name;
+  // The default extension is the name's last three characters; a shorter
+  // name (only a malformed listing gives one) proposes no extension.
+  const std::string ext = name.size() >= 3 ? name.substr(name.size() - 3) : std::string();
+  QString chosen;
+  if (!FileDialogs().AskSavePath(this, QString::fromLocal8Bit(name.c_str()),
+                                 QString::fromLocal8Bit(ext.c_str()), &chosen)) {
+    m_listFiles->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  m_strLocalFile = ToLocalBytes(chosen);
+  if (PostTransfer(WM_DEV_COPY, m_strDevFile, nullptr)) StartTransfer(kStatusCopying, kCopyTimer);
 }
 
 void CDotlinkDlg::OnBnClickedPasteFromPc() {
-  // Paste From PC: not yet available; the command does nothing.
+  if (IsBusy() || m_strCurDir.size() < 2) return;
+  QString chosen;
+  if (!FileDialogs().AskOpenPath(this, &chosen)) return;
+  m_strLocalFile = ToLocalBytes(chosen);
+  const QFileInfo file(chosen);
+  // The title is what the display will keep as the name before the dot;
+  // counted in the bytes that go to the display.
+  if (ToLocalBytes(file.completeBaseName()).size() >= kPasteTitleLimit) {
+    Tell(this, kCantPaste, kCaptionError);
+    return;
+  }
+  if (!ConfirmReplace(ToLocalBytes(file.fileName()))) return;
+  if (PostTransfer(WM_DEV_PASTE, m_strLocalFile, &m_strCurDir)) {
+    StartTransfer(kStatusPasting, kPasteTimer);
+  }
+}
+
+bool CDotlinkDlg::PostTransfer(UINT message, const std::string& path,
+                               const std::string* directory) {
+  const LPARAM lParam = directory != nullptr ? reinterpret_cast<LPARAM>(directory->c_str()) : 0;
+  if (PostThreadMessageA(m_thread.GetThreadId(), message, reinterpret_cast<WPARAM>(path.c_str()),
+                         lParam)) {
+    return true;
+  }
+  // No worker to take it: the connection is gone, as if the transfer had
+  // lost it, rather than a busy row that never ends.
+  ShowDisconnected(kStatusClosed, false);
+  return false;
+}
+
+void CDotlinkDlg::OnTimer(int id) {
+  switch (id) {
+    case 2:    // Copy To PC
+    case 3:    // pastes
+    case 4: {  // copies to the clipboard
+      const int limit = id == 4 ? kClipProgressLimit : kTransferProgressLimit;
+      if (m_nProgress >= limit) {
+        KillTimer(id);
+      } else {
+        SetProgressText(m_nProgress);
+        m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
+      }
+      break;
+    }
+    default:
+      break;  // timer 1 and unknown ids: nothing to do here
+  }
+}
+
+void CDotlinkDlg::SetProgressText(int percent) {
+  if (!IsBusy()) return;
+  QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
+  QString text = first->text(0);
+  text.truncate(text.lastIndexOf(QLatin1Char('.')) + 1);
+  text += QString::number(percent) + QLatin1Char('%');
+  first->setText(0, text);
+}
+
+void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
+  KillTimer(kCopyTimer);
+  const auto value = static_cast<std::int32_t>(lParam);
+  if (value == -1) {
+    ShowDisconnected(kStatusClosed, false);
+    return;
+  }
+  const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
+  // A reply too short for its own header carries no file: a failed copy,
+  // never a success with a made-up file.
+  if (value < kReplyHeader || reply == nullptr) {
+    Tell(this, kCopyError, kCaptionError);
+  } else if (!dotlink::WriteFileAtomically(m_strLocalFile, reply + kReplyHeader,
+                                           static_cast<std::size_t>(value - kReplyHeader))) {
+    Tell(this, kCreateFileError, kCaptionError);
+  } else {
+    SetProgressText(100);
+    Tell(this, kCopySucceeded, kCaptionSuccessful);
+  }
+  RefreshList();
+}
+
+void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
+  KillTimer(kPasteTimer);
+  const auto value = static_cast<std::int32_t>(lParam);
+  if (value == -1) {
+    ShowDisconnected(kStatusClosed, false);
+    return;
+  }
+  if (value == 5) {  // stored by the display
+    SetProgressText(100);
+    Tell(this, kPasteSucceeded, kCaptionSuccessful);
+  } else {
+    Tell(this, kPasteError, kCaptionError);
+  }
+  RefreshList();
 }
 
 void CDotlinkDlg::OnBnClickedCancel() {
-  // Cancel: not yet available; the command does nothing.
+  // No request can be cancelled: the button only moves the progress bar,
+  // ten further on each click, for the life of the program.
+  static int s_nClicks = 10;
+  m_progress->setFocus(Qt::OtherFocusReason);
+  s_nClicks += 10;
+  // The bar stops at its end rather than ignore the position.
+  m_progress->setValue(std::min(s_nClicks, m_progress->maximum()));
 }
 
-void CDotlinkDlg::OnTimer(int /*id*/) {
-  // The transfers' progress timers arrive here; none runs yet.
+void CDotlinkDlg::SetTimer(int id, int milliseconds) {
+  KillTimer(id);
+  m_timerIds[id] = startTimer(milliseconds);
+}
+
+void CDotlinkDlg::KillTimer(int id) {
+  if (m_timerIds[id] == 0) return;
+  killTimer(m_timerIds[id]);
+  m_timerIds[id] = 0;
+}
+
+bool CDotlinkDlg::IsTimerRunning(int id) const {
+  return id >= 0 && id < static_cast<int>(std::size(m_timerIds)) && m_timerIds[id] != 0;
+}
+
+void CDotlinkDlg::timerEvent(QTimerEvent* e) {
+  for (int id = 0; id < static_cast<int>(std::size(m_timerIds)); ++id) {
+    if (m_timerIds[id] != 0 && m_timerIds[id] == e->timerId()) {
+      OnTimer(id);
+      return;
+    }
+  }
+  QDialog::timerEvent(e);
 }

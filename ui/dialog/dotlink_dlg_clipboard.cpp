@@ -1,0 +1,93 @@
+// Files through the desktop clipboard: Ctrl+C leaves a display file in the
+// user's private temporary folder and publishes it as a copied file, the
+// way file managers do; Ctrl+V writes the first usable copied file into the
+// current display directory. The source of a paste is only ever read.
+#include <QPushButton>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "ui/clipboard/clipboard.h"
+#include "ui/dialog/dialog_resources.h"
+#include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/message_boxes.h"
+#include "worker/device_messages.h"
+
+namespace {
+
+// A pasted file's name (with its extension) may have at most this many
+// bytes: an 8.3 name.
+constexpr std::size_t kPasteNameLimit = 12;
+// The file-content reply starts with three acknowledgement bytes.
+constexpr std::int32_t kReplyHeader = 3;
+
+void Tell(QWidget* parent, const char* text, const char* caption) {
+  MessageBoxes().Ask(parent, QString::fromLatin1(text), QString::fromLatin1(caption), MB_OK);
+}
+
+}  // namespace
+
+void CDotlinkDlg::CopyToClipboard() {
+  if (m_hConnect->isEnabled()) return;  // not connected
+  const int row = SelectionMark();
+  if (row == -1 || RowKind(row) != kKindFile) return;
+  const std::string name = RowName(row);
+  m_strClipName = name;
+  m_strDevFile = m_strCurDir + name;
+  if (PostTransfer(WM_DEV_CLIPCOPY, m_strDevFile, nullptr)) {
+    StartTransfer(kStatusClipCopying, kClipCopyTimer);
+  }
+}
+
+void CDotlinkDlg::OnClipCopyResult(WPARAM buffer, LPARAM lParam) {
+  KillTimer(kClipCopyTimer);
+  const auto value = static_cast<std::int32_t>(lParam);
+  if (value == -1) {
+    ShowDisconnected(kStatusClosed, false);
+    return;
+  }
+  const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
+  bool copied = false;
+  std::string dir;
+  std::string target;
+  // The name comes from the display: WriteClipboardFile takes it only as
+  // one plain file name inside the private folder.
+  if (value >= kReplyHeader && reply != nullptr && PrivateTempDir(&dir) &&
+      WriteClipboardFile(dir, m_strClipName, reply + kReplyHeader,
+                         static_cast<std::size_t>(value - kReplyHeader), &target)) {
+    copied = PutFileOnClipboard(target, target.size(), true);
+  }
+  if (copied) {
+    SetProgressText(100);
+    Tell(this, kClipCopySucceeded, kCaptionSuccessful);
+  } else {
+    Tell(this, kClipCopyError, kCaptionError);
+  }
+  RefreshList();
+}
+
+void CDotlinkDlg::PasteFromClipboard() {
+  if (m_hConnect->isEnabled() || IsBusy() || m_strCurDir.size() < 2) return;
+  const std::vector<std::string> files = ClipboardFiles();
+  if (files.empty()) return;  // no copied files: text, or nothing
+  m_strLocalFile.clear();
+  for (const std::string& file : files) {
+    if (FileFitsForPaste(file)) {
+      m_strLocalFile = file;
+      break;
+    }
+  }
+  if (m_strLocalFile.empty()) {
+    Tell(this, kNoClipFile, kCaptionError);
+    return;
+  }
+  const std::string name = m_strLocalFile.substr(m_strLocalFile.rfind('/') + 1);
+  if (name.size() > kPasteNameLimit) {
+    Tell(this, kCantPaste, kCaptionError);
+    return;
+  }
+  if (!ConfirmReplace(name)) return;
+  if (PostTransfer(WM_DEV_PASTE, m_strLocalFile, &m_strCurDir)) {
+    StartTransfer(kStatusPasting, kPasteTimer);
+  }
+}
