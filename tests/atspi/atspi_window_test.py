@@ -102,6 +102,85 @@ def main():
     if index is None or index[0] != 0:
         print("FAIL: the focused cell is at %r, not in row 0" % (index,))
         return 1
+    return keys_step(app, table, deadline + TIMEOUT_S)
+
+
+def press(keysym, modifiers=()):
+    """Presses and releases a key through the accessibility registry (XTest)."""
+    for mod in modifiers:
+        pyatspi.Registry.generateKeyboardEvent(mod, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    for mod in reversed(modifiers):
+        pyatspi.Registry.generateKeyboardEvent(mod, None, pyatspi.KEY_RELEASE)
+
+
+def wait_for(app, table, first_row, deadline):
+    """Waits until row 0 reads `first_row` and the focused cell speaks it."""
+    node = None
+    while time.time() < deadline:
+        rows = rows_of(table)
+        node = focused(app)
+        if rows and rows[0][1] == first_row and node is not None \
+                and first_row in (node.name or ""):
+            return rows
+        time.sleep(0.2)
+    print("FAIL: waiting for %r in row 0; rows %r, focus %r"
+          % (first_row, rows_of(table), node.name if node else None))
+    return None
+
+
+def keys_step(app, table, deadline):
+    import subprocess
+    # Keys go to the window under the pointer (no window manager here).
+    x, y, w, h = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "abs")
+    time.sleep(0.3)
+    XK_Return, XK_BackSpace, XK_Down, XK_c, CTRL_KEYCODE = 0xFF0D, 0xFF08, 0xFF54, 0x63, 37
+
+    press(XK_Return)  # into "U Disk"
+    rows = wait_for(app, table, "BOOKS", deadline)
+    if rows is None:
+        return 1
+    print("Enter:", rows)
+    press(XK_BackSpace)  # back to the top level
+    if wait_for(app, table, "U Disk", deadline) is None:
+        return 1
+    print("Backspace: top level")
+    press(XK_Return)
+    if wait_for(app, table, "BOOKS", deadline) is None:
+        return 1
+    press(XK_Down)  # NOTES.TXT
+    time.sleep(0.3)
+    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(XK_c, None, pyatspi.KEY_SYM)
+    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_RELEASE)
+    uri = ""
+    while time.time() < deadline:
+        try:
+            uri = subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"],
+                                 capture_output=True, timeout=5).stdout.decode()
+        except subprocess.TimeoutExpired:
+            uri = ""
+        if uri.strip().endswith("NOTES.TXT"):
+            break
+        time.sleep(0.5)
+    else:
+        print("FAIL: the clipboard does not name NOTES.TXT: %r" % uri)
+        return 1
+    path = uri.strip().split("\r\n")[0][len("file://"):]
+    if open(path, "rb").read() != b"Shopping: bread, milk, apples.\n":
+        print("FAIL: the clipboard file's bytes differ from the display's")
+        return 1
+    print("Ctrl+C: clipboard names", path)
+    # "Copy to clipboard successfully!" waits for OK; then the list comes back.
+    while time.time() < deadline:
+        node = focused(app)
+        if node is not None and node.name == "OK":
+            break
+        time.sleep(0.2)
+    press(XK_Return)
+    if wait_for(app, table, "BOOKS", deadline) is None:
+        return 1
     print("PASS")
     return 0
 
