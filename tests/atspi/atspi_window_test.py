@@ -171,6 +171,12 @@ def keys_step(app, table, deadline):
     if open(path, "rb").read() != b"Shopping: bread, milk, apples.\n":
         print("FAIL: the clipboard file's bytes differ from the display's")
         return 1
+    gnome = subprocess.run(["xclip", "-selection", "clipboard", "-t",
+                            "x-special/gnome-copied-files", "-o"],
+                           capture_output=True, timeout=5).stdout.decode()
+    if gnome != "copy\nfile://" + path:
+        print("FAIL: the gnome form reads %r" % gnome)
+        return 1
     print("Ctrl+C: clipboard names", path)
     # "Copy to clipboard successfully!" waits for OK; then the list comes back.
     while time.time() < deadline:
@@ -181,6 +187,36 @@ def keys_step(app, table, deadline):
     press(XK_Return)
     if wait_for(app, table, "BOOKS", deadline) is None:
         return 1
+    # Ctrl+V of a file another program put on the clipboard, once as a
+    # uri-list and once in the gnome file managers' form.
+    import os
+    display_dir = os.environ["DOTLINK_DISPLAY_DIR"]
+    for name, mime, text in (
+            ("PASTE1.TXT", "text/uri-list", "file://%s\r\n"),
+            ("PASTE2.BRL", "x-special/gnome-copied-files", "copy\nfile://%s")):
+        source = os.path.join(os.path.dirname(display_dir), name)
+        content = ("pasted through the clipboard as %s\n" % mime).encode()
+        with open(source, "wb") as f:
+            f.write(content)
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", mime, "-i"],
+                       input=(text % source).encode(), check=True)
+        time.sleep(0.3)
+        pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_PRESS)
+        pyatspi.Registry.generateKeyboardEvent(0x76, None, pyatspi.KEY_SYM)  # v
+        pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_RELEASE)
+        while time.time() < deadline:
+            node = focused(app)
+            if node is not None and node.name == "OK":
+                break
+            time.sleep(0.2)
+        press(XK_Return)
+        if wait_for(app, table, "BOOKS", deadline) is None:
+            return 1
+        stored = os.path.join(display_dir, "U Disk", name)
+        if not os.path.exists(stored) or open(stored, "rb").read() != content:
+            print("FAIL: Ctrl+V of %s (%s) did not store it byte-identical" % (name, mime))
+            return 1
+        print("Ctrl+V (%s): stored %s" % (mime, name))
     print("PASS")
     return 0
 
