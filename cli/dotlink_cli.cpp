@@ -51,12 +51,22 @@ class CSession {
   // the open request.
   bool Connect() {
     if (!m_worker.Prepare()) return false;
-    MSG result{};
-    return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED, result) && result.lParam == 0;
+    return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED) == 0;
   }
 
-  // Posts one request and waits for its result.
-  bool Request(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage, MSG& result) {
+  // Posts one request and waits for its result. Returns the result value
+  // (-1 also when the worker could not take the request: the connection is
+  // gone either way) and lends the transfer buffer through `buffer`.
+  std::int32_t Request(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage,
+                       const std::uint8_t** buffer = nullptr) {
+    MSG result{};
+    if (!Post(message, wParam, lParam, resultMessage, result)) return -1;
+    if (buffer != nullptr) *buffer = reinterpret_cast<const std::uint8_t*>(result.wParam);
+    return static_cast<std::int32_t>(result.lParam);
+  }
+
+ private:
+  bool Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage, MSG& result) {
     if (!PostThreadMessageA(m_worker.GetThreadId(), message, wParam, lParam)) return false;
     // Every request ends in exactly one result; other messages are dropped.
     while (m_window.Wait(result, INFINITE)) {
@@ -65,7 +75,6 @@ class CSession {
     return false;
   }
 
- private:
   CQueueWindow m_window;
   HWND m_hWnd;
   CDeviceThread m_worker;
@@ -73,13 +82,9 @@ class CSession {
 
 int List(CSession& session, std::string_view typed) {
   const std::string directory = dotlink::DeviceDirectory(typed);
-  MSG result{};
-  if (!session.Request(WM_DEV_LIST, reinterpret_cast<WPARAM>(directory.c_str()), 0, WM_DEV_LISTED,
-                       result)) {
-    Say("Not Open!");
-    return kNoDisplay;
-  }
-  const auto value = static_cast<std::int32_t>(result.lParam);
+  const std::uint8_t* buffer = nullptr;
+  const std::int32_t value = session.Request(
+      WM_DEV_LIST, reinterpret_cast<WPARAM>(directory.c_str()), 0, WM_DEV_LISTED, &buffer);
   if (value == -1) {
     Say("Not Open!");
     return kNoDisplay;
@@ -88,7 +93,6 @@ int List(CSession& session, std::string_view typed) {
     Say("no content");
     return kFailed;
   }
-  const auto* buffer = reinterpret_cast<const std::uint8_t*>(result.wParam);
   const auto rows = directory == "\\"
                         ? dotlink::StorageRows(value)
                         : dotlink::DecodeListing(buffer, static_cast<std::size_t>(value));
@@ -103,13 +107,9 @@ int Get(CSession& session, std::string_view typed, const std::string& localFile)
     std::fputs(kUsageText, stderr);
     return kUsage;
   }
-  MSG result{};
-  if (!session.Request(WM_DEV_COPY, reinterpret_cast<WPARAM>(deviceFile.c_str()), 0, WM_DEV_COPIED,
-                       result)) {
-    Say("Closed!");
-    return kNoDisplay;
-  }
-  const auto value = static_cast<std::int32_t>(result.lParam);
+  const std::uint8_t* buffer = nullptr;
+  const std::int32_t value = session.Request(
+      WM_DEV_COPY, reinterpret_cast<WPARAM>(deviceFile.c_str()), 0, WM_DEV_COPIED, &buffer);
   if (value == -1) {
     Say("Closed!");
     return kNoDisplay;
@@ -118,7 +118,6 @@ int Get(CSession& session, std::string_view typed, const std::string& localFile)
     Say("Copy file error!");
     return kFailed;
   }
-  const auto* buffer = reinterpret_cast<const std::uint8_t*>(result.wParam);
   if (!dotlink::WriteFileAtomically(localFile, buffer + 3, static_cast<std::size_t>(value) - 3)) {
     Say("Create file error!");
     return kFailed;
@@ -134,13 +133,9 @@ int Put(CSession& session, const std::string& localFile, std::string_view typed)
     Say("Can't paste this file.");
     return kFailed;
   }
-  MSG result{};
-  if (!session.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localFile.c_str()),
-                       reinterpret_cast<LPARAM>(directory.c_str()), WM_DEV_PASTED, result)) {
-    Say("Closed!");
-    return kNoDisplay;
-  }
-  const auto value = static_cast<std::int32_t>(result.lParam);
+  const std::int32_t value =
+      session.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localFile.c_str()),
+                      reinterpret_cast<LPARAM>(directory.c_str()), WM_DEV_PASTED);
   if (value == -1) {
     Say("Closed!");
     return kNoDisplay;

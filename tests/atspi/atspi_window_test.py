@@ -114,6 +114,27 @@ def press(keysym, modifiers=()):
         pyatspi.Registry.generateKeyboardEvent(mod, None, pyatspi.KEY_RELEASE)
 
 
+CTRL_KEYCODE = 37
+XK_Return = 0xFF0D
+
+
+def ctrl_chord(keysym):
+    """Ctrl held while the key goes down and up, as a user types Ctrl+C."""
+    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_RELEASE)
+
+
+def dismiss_message(app, deadline):
+    """Waits for a message box's OK to have the focus, then presses Enter."""
+    while time.time() < deadline:
+        node = focused(app)
+        if node is not None and node.name == "OK":
+            break
+        time.sleep(0.2)
+    press(XK_Return)
+
+
 def wait_for(app, table, first_row, deadline):
     """Waits until row 0 reads `first_row` and the focused cell speaks it."""
     node = None
@@ -135,7 +156,7 @@ def keys_step(app, table, deadline):
     x, y, w, h = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(x + w // 2, y + h // 2, "abs")
     time.sleep(0.3)
-    XK_Return, XK_BackSpace, XK_Down, XK_c, CTRL_KEYCODE = 0xFF0D, 0xFF08, 0xFF54, 0x63, 37
+    XK_BackSpace, XK_Down, XK_c, XK_v = 0xFF08, 0xFF54, 0x63, 0x76
 
     press(XK_Return)  # into "U Disk"
     rows = wait_for(app, table, "BOOKS", deadline)
@@ -151,9 +172,7 @@ def keys_step(app, table, deadline):
         return 1
     press(XK_Down)  # NOTES.TXT
     time.sleep(0.3)
-    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_PRESS)
-    pyatspi.Registry.generateKeyboardEvent(XK_c, None, pyatspi.KEY_SYM)
-    pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_RELEASE)
+    ctrl_chord(XK_c)
     uri = ""
     while time.time() < deadline:
         try:
@@ -179,12 +198,7 @@ def keys_step(app, table, deadline):
         return 1
     print("Ctrl+C: clipboard names", path)
     # "Copy to clipboard successfully!" waits for OK; then the list comes back.
-    while time.time() < deadline:
-        node = focused(app)
-        if node is not None and node.name == "OK":
-            break
-        time.sleep(0.2)
-    press(XK_Return)
+    dismiss_message(app, deadline)
     if wait_for(app, table, "BOOKS", deadline) is None:
         return 1
     # Ctrl+V of a file another program put on the clipboard, once as a
@@ -201,15 +215,8 @@ def keys_step(app, table, deadline):
         subprocess.run(["xclip", "-selection", "clipboard", "-t", mime, "-i"],
                        input=(text % source).encode(), check=True)
         time.sleep(0.3)
-        pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_PRESS)
-        pyatspi.Registry.generateKeyboardEvent(0x76, None, pyatspi.KEY_SYM)  # v
-        pyatspi.Registry.generateKeyboardEvent(CTRL_KEYCODE, None, pyatspi.KEY_RELEASE)
-        while time.time() < deadline:
-            node = focused(app)
-            if node is not None and node.name == "OK":
-                break
-            time.sleep(0.2)
-        press(XK_Return)
+        ctrl_chord(XK_v)
+        dismiss_message(app, deadline)  # "Paste file successfully!"
         if wait_for(app, table, "BOOKS", deadline) is None:
             return 1
         stored = os.path.join(display_dir, "U Disk", name)
