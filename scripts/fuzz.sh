@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(listing_records result_decoder chip_reports display_framing device_path)
+[ ${#targets[@]} -gt 0 ] || targets=(listing_records result_decoder chip_reports display_framing device_path clipboard_uri)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDOTLINK_SANITIZE=fuzzer -DDOTLINK_BUILD_UI=OFF -DDOTLINK_BUILD_TESTS=OFF -DDOTLINK_BUILD_BENCH=OFF >/dev/null
