@@ -7,7 +7,8 @@
 // 20 ms; the bridge hands bytes over at 1 ms USB frames and buffers 480 bytes
 // for sending. Dotlink adds no time of its own, so each figure must equal its
 // floor; the program exits 1 when one does not.
-#include <algorithm>
+#include "link/protocol_floor.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,38 +24,10 @@
 
 namespace {
 
-using dotlink::Ms;
 using dotlink::TimeNs;
 
-constexpr std::int64_t kBaud = 230400;
-constexpr std::int64_t kBitsPerByte = 10;  // start, 8 data, stop
-constexpr std::int64_t kTxFifo = 480;
-constexpr TimeNs kRequestIdleGap = Ms(20);
-
-// Time the line takes for `bytes` back to back.
-TimeNs LineTime(std::int64_t bytes) { return bytes * kBitsPerByte * 1'000'000'000 / kBaud; }
-TimeNs UpToFrame(TimeNs t) { return (t + Ms(1) - 1) / Ms(1) * Ms(1); }
-
-// The floor of one exchange: a request of `requestBytes` (code included),
-// written with the code's pacing, then the pause, then a reply of
-// `replyBytes` read until the line stays silent.
-TimeNs ExchangeFloor(std::int64_t requestBytes, std::int64_t replyBytes) {
-  const std::int64_t afterPacing = requestBytes - 2;  // the third byte on, back to back
-  // The last write returns once the bridge's send buffer can take the rest:
-  // when all but 480 bytes have started on the line (byte j starts at
-  // LineTime(j)).
-  const TimeNs writeDone =
-      Ms(100) + (afterPacing > kTxFifo ? LineTime(afterPacing - kTxFifo - 1) : 0);
-  const TimeNs requestOnLine = Ms(100) + LineTime(afterPacing);
-  const TimeNs replyStart = requestBytes > 3 ? requestOnLine + kRequestIdleGap : requestOnLine;
-  const TimeNs replyIn = UpToFrame(replyStart + LineTime(replyBytes));
-  return std::max(writeDone + Ms(50), replyIn) + Ms(600);
-}
-
-// Request, one ready poll, result: the chain every operation but open runs.
-TimeNs ChainFloor(std::int64_t requestBytes, std::int64_t resultReplyBytes) {
-  return ExchangeFloor(requestBytes, 3) + ExchangeFloor(3, 3) + ExchangeFloor(3, resultReplyBytes);
-}
+using dotlink::ChainFloor;
+using dotlink::ExchangeFloor;
 
 int g_failures = 0;
 
