@@ -38,6 +38,13 @@ std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId)
   return count;
 }
 
+std::uint32_t CountBridgesClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) {
+  std::uint32_t count = 0;
+  for (const BridgeId& id : SupportedBridgeIdsMatching(vendorId, productId))
+    count += HidBackend().CountClaimedElsewhere(id.vendorId, id.productId);
+  return count;
+}
+
 bool ListedBridge(std::uint32_t index, std::uint16_t vendorId, std::uint16_t productId,
                   HidDeviceInfo* info) {
   const std::lock_guard<std::mutex> lock(g_listMutex);

@@ -48,6 +48,12 @@ class IHidBackend {
   virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
   // Opens by path; null on failure, with the reason in *error.
   virtual std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) = 0;
+  // Devices with this id that are plugged in but not listed by Enumerate
+  // because another program has taken their HID interface away.
+  virtual std::uint32_t CountClaimedElsewhere(std::uint16_t /*vendorId*/,
+                                              std::uint16_t /*productId*/) {
+    return 0;
+  }
 };
 
 // The backend the bridge operations use. hidapi unless a test, the demo or

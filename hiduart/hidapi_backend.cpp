@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "hiduart/usb_claims.h"
 #include "hiduart/wide_to_utf8.h"
 
 namespace dotlink {
@@ -35,6 +36,8 @@ class CHidapiDevice final : public IHidDevice {
   hid_device* m_pDevice;
 };
 
+}  // namespace
+
 HidOpenError OpenErrorFromErrno(int error) {
   switch (error) {
     case EACCES:
@@ -50,6 +53,8 @@ HidOpenError OpenErrorFromErrno(int error) {
       return HidOpenError::Other;
   }
 }
+
+namespace {
 
 class CHidapiBackend final : public IHidBackend {
  public:
@@ -97,6 +102,10 @@ class CHidapiBackend final : public IHidBackend {
     }
     *error = HidOpenError::None;
     return std::make_unique<CHidapiDevice>(device);
+  }
+
+  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override {
+    return CountUsbDevicesClaimedElsewhere(kSysUsbDevices, vendorId, productId);
   }
 
  private:

@@ -9,4 +9,9 @@ namespace dotlink {
 // The one hidapi backend, created on first use.
 IHidBackend& HidapiBackend();
 
+// Why opening a hidraw node failed, from the errno hidapi left: a node the
+// user may not open, one another program holds exclusively, one that went
+// away.
+HidOpenError OpenErrorFromErrno(int error);
+
 }  // namespace dotlink

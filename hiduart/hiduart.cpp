@@ -80,6 +80,13 @@ HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t v
   return HID_UART_SUCCESS;
 }
 
+HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t vid,
+                                             std::uint16_t pid) {
+  if (numDevices == nullptr) return HID_UART_INVALID_PARAMETER;
+  *numDevices = dotlink::CountBridgesClaimedElsewhere(vid, pid);
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
                                   char* deviceString, std::uint32_t options) {
   if (deviceString == nullptr) return HID_UART_INVALID_PARAMETER;

@@ -68,6 +68,12 @@ enum : std::uint8_t {
 HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid,
                                       std::uint16_t pid);
 
+// Counts the supported bridges that are plugged in but cannot be listed
+// because another program has claimed them away from the system's HID
+// driver (Dotlink's own addition; success with 0 when there are none).
+HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t vid,
+                                             std::uint16_t pid);
+
 // Copies one string of device `deviceNum` into `deviceString` (at least
 // HID_UART_DEVICE_STRLEN bytes), NUL-terminated and cut to fit.
 HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,

@@ -16,8 +16,15 @@ bool CHidUartPort::Stopping() const { return m_pStop != nullptr && m_pStop->IsRa
 
 bool CHidUartPort::Enumerate() {
   m_nDeviceIndex = 0;
+  m_probe = dotlink::ProbeReport();
   // Vendor and product 0: any supported bridge.
-  return HidUart_GetNumDevices(&m_nNumDevices, 0, 0) == HID_UART_SUCCESS && m_nNumDevices != 0;
+  const bool listed = HidUart_GetNumDevices(&m_nNumDevices, 0, 0) == HID_UART_SUCCESS;
+  if (!listed) m_nNumDevices = 0;
+  m_probe.bridges = m_nNumDevices;
+  std::uint32_t claimed = 0;
+  if (HidUart_GetNumClaimedDevices(&claimed, 0, 0) == HID_UART_SUCCESS)
+    m_probe.claimedElsewhere = claimed;
+  return m_nNumDevices != 0;
 }
 
 bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
@@ -27,19 +34,27 @@ bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
     char deviceString[kDeviceStringSize] = {};
     // Only a device whose serial string can be read is tried; the text
     // itself is not used.
-    if (HidUart_GetString(m_nDeviceIndex, 0, 0, deviceString, HID_UART_GET_SERIAL_STR) ==
-            HID_UART_SUCCESS &&
-        HidUart_Open(&m_hDevice, m_nDeviceIndex, 0, 0) == HID_UART_SUCCESS) {
+    const HID_UART_STATUS opened = HidUart_GetString(m_nDeviceIndex, 0, 0, deviceString,
+                                                     HID_UART_GET_SERIAL_STR) == HID_UART_SUCCESS
+                                       ? HidUart_Open(&m_hDevice, m_nDeviceIndex, 0, 0)
+                                       : HID_UART_DEVICE_NOT_FOUND;
+    if (opened == HID_UART_SUCCESS) {
       std::uint32_t count = 0;
       if (HidUart_SetUartConfig(m_hDevice, m_nBaudRate, m_nDataBits, m_nParity, m_nStopBits,
                                 m_nFlowControl) == HID_UART_SUCCESS &&
-          HidUart_SetTimeouts(m_hDevice, kPortTimeoutMs, kPortTimeoutMs) == HID_UART_SUCCESS &&
-          (count = Write(data, length)) != 0) {
-        if (written != nullptr) *written = count;
-        ++m_nDeviceIndex;
-        return true;
+          HidUart_SetTimeouts(m_hDevice, kPortTimeoutMs, kPortTimeoutMs) == HID_UART_SUCCESS) {
+        ++m_probe.opened;
+        if ((count = Write(data, length)) != 0) {
+          if (written != nullptr) *written = count;
+          ++m_nDeviceIndex;
+          return true;
+        }
+      } else {
+        ++m_probe.openFailed;
       }
       Close();
+    } else {
+      NoteOpenFailure(opened);
     }
     ++m_nDeviceIndex;
   }
@@ -84,6 +99,20 @@ bool CHidUartPort::IsOpen() {
   bool opened = false;
   HidUart_IsOpened(m_hDevice, &opened);
   return opened;
+}
+
+void CHidUartPort::NoteOpenFailure(HID_UART_STATUS status) {
+  switch (status) {
+    case HID_UART_DEVICE_ACCESS_ERROR:
+      ++m_probe.accessDenied;
+      break;
+    case HID_UART_DEVICE_BUSY:
+      ++m_probe.busy;
+      break;
+    default:
+      ++m_probe.openFailed;
+      break;
+  }
 }
 
 bool CHidUartPort::Close() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "hiduart/hiduart.h"
+#include "link/probe_report.h"
 
 namespace dotlink {
 class CStopSignal;
@@ -39,6 +40,10 @@ class CHidUartPort {
   bool IsOpen();
   bool Close();  // always true
 
+  // What Enumerate and the OpenAndSend calls since met: read it when a
+  // connect attempt failed to tell the user why.
+  const dotlink::ProbeReport& Probe() const { return m_probe; }
+
   // Lets pauses end early when the worker is asked to stop (null: never).
   void SetStopSignal(dotlink::CStopSignal* stop) { m_pStop = stop; }
 
@@ -54,7 +59,9 @@ class CHidUartPort {
  private:
   // A raised stop ends Write and Read between two library calls.
   bool Stopping() const;
+  void NoteOpenFailure(HID_UART_STATUS status);
   dotlink::CStopSignal* m_pStop = nullptr;
+  dotlink::ProbeReport m_probe;
 };
 
 // Port constants.

@@ -15,6 +15,9 @@ constexpr std::uint32_t kAllPairs = 0xFFFF;
 struct BridgeFaults {
   // Open fails with this reason (None: opens).
   HidOpenError openError = HidOpenError::None;
+  // Another program has claimed the bridge away from the HID driver: it is
+  // plugged in but never listed among the HID devices.
+  bool claimedElsewhere = false;
   // Every data report write fails (the chip takes no bytes).
   bool takesNoBytes = false;
   // The display hears requests but never answers or acts on them.

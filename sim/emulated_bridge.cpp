@@ -138,6 +138,11 @@ bool CEmulatedBridge::IsPluggedIn() {
   return !m_bUnplugged;
 }
 
+bool CEmulatedBridge::IsClaimedElsewhere() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_faults.claimedElsewhere;
+}
+
 bool CEmulatedBridge::IsOpen() {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());
@@ -216,7 +221,7 @@ std::unique_ptr<IHidDevice> CEmulatedBridge::Open(HidOpenError* error) {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());
   HidOpenError reason = HidOpenError::None;
-  if (m_bUnplugged) {
+  if (m_bUnplugged || m_faults.claimedElsewhere) {  // no hidraw node left
     reason = HidOpenError::NotFound;
   } else if (m_faults.openError != HidOpenError::None) {
     reason = m_faults.openError;

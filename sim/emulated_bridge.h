@@ -85,6 +85,7 @@ class CEmulatedBridge {
   void Replug();
   bool IsPluggedIn();
   bool IsOpen();
+  bool IsClaimedElsewhere();
 
   DisplayCounters Counters();
   void ResetCounters();

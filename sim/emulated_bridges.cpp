@@ -41,7 +41,8 @@ std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
   for (const auto& bridge : m_bridges) {
     const HidDeviceInfo& info = bridge->Info();
     if ((vendorId == 0 || info.vendorId == vendorId) &&
-        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn()) {
+        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn() &&
+        !bridge->IsClaimedElsewhere()) {
       found.push_back(info);
     }
   }
@@ -55,6 +56,21 @@ std::unique_ptr<IHidDevice> CEmulatedBridges::Open(const std::string& path, HidO
   }
   if (error != nullptr) *error = HidOpenError::NotFound;
   return nullptr;
+}
+
+std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
+                                                      std::uint16_t productId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::uint32_t count = 0;
+  for (const auto& bridge : m_bridges) {
+    const HidDeviceInfo& info = bridge->Info();
+    if ((vendorId == 0 || info.vendorId == vendorId) &&
+        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn() &&
+        bridge->IsClaimedElsewhere()) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace dotlink::sim

@@ -49,6 +49,7 @@ class CEmulatedBridges final : public IHidBackend {
   // matches any id.
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
+  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
 
  private:
   mutable std::mutex m_mutex;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 TEST(HidapiBackend, IsTheDefaultBackend) {
@@ -21,6 +23,21 @@ TEST(HidapiBackend, AMissingPathIsNotFound) {
   dotlink::HidOpenError error = dotlink::HidOpenError::None;
   EXPECT_EQ(dotlink::HidapiBackend().Open("/dev/dotlink-no-such-hidraw", &error), nullptr);
   EXPECT_EQ(error, dotlink::HidOpenError::NotFound);
+}
+
+TEST(HidapiBackend, OpenFailuresAreToldApart) {
+  using dotlink::HidOpenError;
+  const struct {
+    int error;
+    HidOpenError expected;
+  } cases[] = {{EACCES, HidOpenError::AccessDenied}, {EPERM, HidOpenError::AccessDenied},
+               {EBUSY, HidOpenError::Busy},          {ENOENT, HidOpenError::NotFound},
+               {ENODEV, HidOpenError::NotFound},     {ENXIO, HidOpenError::NotFound},
+               {EIO, HidOpenError::Other},           {0, HidOpenError::Other}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(dotlink::OpenErrorFromErrno(c.error), c.expected);
+  }
 }
 
 }  // namespace

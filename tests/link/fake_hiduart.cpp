@@ -13,6 +13,7 @@ std::vector<Call> g_calls;
 std::vector<std::vector<std::uint8_t>> g_written;
 std::vector<int> g_writeCalls;
 int g_openHandles = 0;
+std::uint32_t g_claimedElsewhere = 0;
 
 void Log(const char* name, std::uint32_t device, std::uint32_t count) {
   g_calls.push_back({name, device, count, dotlink::Clock().Now()});
@@ -26,7 +27,10 @@ void Reset(std::vector<Device> devices) {
   g_written.assign(g_devices.size(), {});
   g_writeCalls.assign(g_devices.size(), 0);
   g_openHandles = 0;
+  g_claimedElsewhere = 0;
 }
+
+void SetClaimedElsewhere(std::uint32_t count) { g_claimedElsewhere = count; }
 
 Device& DeviceAt(std::uint32_t n) { return g_devices.at(n); }
 const std::vector<Call>& Calls() { return g_calls; }
@@ -49,6 +53,13 @@ HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t, 
   return HID_UART_SUCCESS;
 }
 
+// Not logged: the scripted call sequences are about the bridges listed.
+HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t,
+                                             std::uint16_t) {
+  *numDevices = fake::g_claimedElsewhere;
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t, std::uint16_t,
                                   char* deviceString, std::uint32_t options) {
   fake::Log("GetString", deviceNum, options);
@@ -63,7 +74,7 @@ HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, s
   fake::Log("Open", deviceNum, 0);
   if (g_devices.at(deviceNum).openFails) {
     *device = nullptr;
-    return HID_UART_DEVICE_NOT_FOUND;
+    return g_devices.at(deviceNum).openStatus;
   }
   *device = new HidUartDevice{deviceNum, true};
   ++fake::g_openHandles;

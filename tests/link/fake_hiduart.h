@@ -16,6 +16,7 @@ namespace fake {
 struct Device {
   bool stringFails = false;
   bool openFails = false;
+  HID_UART_STATUS openStatus = HID_UART_DEVICE_NOT_FOUND;  // what a failing open returns
   bool configFails = false;
   bool timeoutsFails = false;
   // Write calls from this one on (0-based) fail; the failing call reports
@@ -39,5 +40,7 @@ std::vector<Call> CallsNamed(const std::string& name);
 // Bytes written so far to device n, in order.
 const std::vector<std::uint8_t>& Written(std::uint32_t n);
 int OpenHandles();
+// Bridges plugged in but taken from the HID driver (until the next Reset).
+void SetClaimedElsewhere(std::uint32_t count);
 
 }  // namespace fake

@@ -112,6 +112,36 @@ TEST_F(PortTest, OpenAndSendSkipsEveryKindOfFailingDevice) {
   }
 }
 
+TEST_F(PortTest, TheProbeReportSortsEveryBridgeByWhatStoppedIt) {
+  fake::Device denied, busy, gone, noConfig, silent;
+  denied.openFails = true;
+  denied.openStatus = HID_UART_DEVICE_ACCESS_ERROR;
+  busy.openFails = true;
+  busy.openStatus = HID_UART_DEVICE_BUSY;
+  gone.stringFails = true;
+  noConfig.configFails = true;
+  silent.failWritesFrom = 0;  // opened and set up, but the probe went nowhere
+  fake::Reset({denied, busy, gone, noConfig, silent});
+  fake::SetClaimedElsewhere(2);
+  CHidUartPort port;
+  ASSERT_TRUE(port.Enumerate());
+  EXPECT_FALSE(port.OpenAndSend(kProbe, 3, nullptr));
+  const dotlink::ProbeReport& report = port.Probe();
+  EXPECT_EQ(report.bridges, 5u);
+  EXPECT_EQ(report.claimedElsewhere, 2u);
+  EXPECT_EQ(report.accessDenied, 1u);
+  EXPECT_EQ(report.busy, 1u);
+  EXPECT_EQ(report.openFailed, 2u);
+  EXPECT_EQ(report.opened, 1u);
+
+  // A new attempt starts a new report.
+  fake::Reset({});
+  EXPECT_FALSE(port.Enumerate());
+  EXPECT_EQ(port.Probe().bridges, 0u);
+  EXPECT_EQ(port.Probe().accessDenied, 0u);
+  EXPECT_EQ(port.Probe().claimedElsewhere, 0u);
+}
+
 TEST_F(PortTest, WhenEveryDeviceFailsTheCursorStaysAtTheEndUntilEnumerate) {
   fake::Device refuses;
   refuses.failWritesFrom = 0;

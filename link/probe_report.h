@@ -1,0 +1,26 @@
+// What the last connect attempt met on its way to a display, and the plain
+// words that tell the user which obstacle held: no bridge, a bridge another
+// program has claimed, a bridge this user may not open, a bridge held by
+// another program, or a bridge whose display did not answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dotlink {
+
+struct ProbeReport {
+  std::uint32_t bridges = 0;           // supported bridges listed as HID devices
+  std::uint32_t claimedElsewhere = 0;  // attached, but their HID interface is taken away
+  std::uint32_t accessDenied = 0;      // the system refused to open them (permissions)
+  std::uint32_t busy = 0;              // another program holds them open
+  std::uint32_t openFailed = 0;        // could not be opened or set up for another reason
+  std::uint32_t opened = 0;            // opened and set up for the probe
+};
+
+// After a failed connect attempt: one line per obstacle met, most telling
+// first. Never empty when no bridge answered.
+std::vector<std::string> DescribeProbe(const ProbeReport& report);
+
+}  // namespace dotlink

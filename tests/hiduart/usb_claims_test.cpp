@@ -1,0 +1,74 @@
+// Finding bridges another program has taken from the HID driver, on a small
+// copy of the system's USB device list.
+#include "hiduart/usb_claims.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class UsbClaimsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dotlink-usb-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    fs::create_directories(m_root / "bus" / "drivers" / "usbhid");
+    fs::create_directories(m_root / "bus" / "drivers" / "usbfs");
+    fs::create_directories(m_root / "devices");
+  }
+  void TearDown() override { fs::remove_all(m_root); }
+
+  // A device folder with its ids, and one interface bound to `driver` (""
+  // for none), laid out as sysfs does: both side by side in the list.
+  void AddDevice(const std::string& name, const char* vendor, const char* product,
+                 const std::string& driver) {
+    const fs::path device = Devices() / name;
+    fs::create_directories(device);
+    std::ofstream(device / "idVendor") << vendor << "\n";
+    std::ofstream(device / "idProduct") << product << "\n";
+    const fs::path interface = Devices() / (name + ":1.0");
+    fs::create_directories(interface);
+    if (!driver.empty())
+      fs::create_directory_symlink(m_root / "bus" / "drivers" / driver, interface / "driver");
+  }
+  fs::path Devices() const { return m_root / "devices"; }
+  std::uint32_t Count() const {
+    return dotlink::CountUsbDevicesClaimedElsewhere(Devices().string(), 0x10c4, 0xea80);
+  }
+
+  fs::path m_root;
+};
+
+TEST_F(UsbClaimsTest, CountsOnlyTheBridgesWhoseHidInterfaceIsTakenAway) {
+  AddDevice("1-1", "10c4", "ea80", "usbhid");  // a bridge hidraw can see
+  AddDevice("1-2", "10c4", "ea80", "usbfs");   // claimed through usbfs (BRLTTY)
+  AddDevice("1-3", "10c4", "ea80", "");        // driver detached, none bound
+  AddDevice("1-4", "10c4", "ea60", "usbfs");   // another Silicon Labs chip
+  AddDevice("1-5", "046d", "ea80", "usbfs");   // another vendor's product ea80
+  EXPECT_EQ(Count(), 2u);
+}
+
+TEST_F(UsbClaimsTest, NothingToCountIsZero) {
+  EXPECT_EQ(Count(), 0u);
+  AddDevice("2-1", "10c4", "ea80", "usbhid");
+  EXPECT_EQ(Count(), 0u);
+  EXPECT_EQ(dotlink::CountUsbDevicesClaimedElsewhere((m_root / "missing").string(), 0x10c4, 0xea80),
+            0u);
+}
+
+TEST_F(UsbClaimsTest, AnUnreadableIdNeverMatches) {
+  fs::create_directories(Devices() / "3-1");
+  std::ofstream(Devices() / "3-1" / "idVendor") << "zz\n";
+  std::ofstream(Devices() / "3-1" / "idProduct") << "ea80\n";
+  fs::create_directories(Devices() / "3-2");  // no id files at all
+  EXPECT_EQ(Count(), 0u);
+}
+
+}  // namespace

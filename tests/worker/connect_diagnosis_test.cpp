@@ -1,0 +1,97 @@
+// Why a connect attempt failed, from the emulated chip's faults through the
+// worker's open request to the words the user reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/probe_report.h"
+#include "tests/worker/device_fixture.h"
+
+namespace {
+
+using dotlink::HidOpenError;
+using dotlink::sim::BridgeOptions;
+
+struct DiagnosisCase {
+  const char* name;
+  std::vector<BridgeOptions> bridges;
+  const char* words;  // what the first line must say
+};
+
+void PrintTo(const DiagnosisCase& c, std::ostream* os) { *os << c.name; }
+
+BridgeOptions WithOpenError(HidOpenError error) {
+  BridgeOptions options;
+  options.faults.openError = error;
+  return options;
+}
+BridgeOptions Claimed() {
+  BridgeOptions options;
+  options.faults.claimedElsewhere = true;
+  return options;
+}
+BridgeOptions Silent() {
+  BridgeOptions options;
+  options.faults.silent = true;
+  return options;
+}
+
+std::vector<std::string> DiagnoseConnect(const std::vector<BridgeOptions>& bridges) {
+  device_test::CWorkerRig rig;
+  for (const BridgeOptions& options : bridges) rig.AddDisplay(options);
+  // As the window and the command line connect: a failed Prepare is no
+  // bridge, else the open request's value.
+  if (rig.Prepare()) {
+    const MSG msg = rig.Request(WM_DEV_OPEN);
+    EXPECT_EQ(msg.message, WM_DEV_OPENED);
+    EXPECT_EQ(msg.lParam, -1) << "the connection was expected to fail";
+  }
+  return dotlink::DescribeProbe(rig.worker.m_port.Probe());
+}
+
+class ConnectDiagnosisTest : public ::testing::TestWithParam<DiagnosisCase> {};
+
+TEST_P(ConnectDiagnosisTest, SaysWhichObstacleHeld) {
+  const std::vector<std::string> lines = DiagnoseConnect(GetParam().bridges);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(GetParam().words), std::string::npos) << lines.front();
+  EXPECT_EQ(lines.size(), 1u) << "one obstacle, one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectDiagnosisTest,
+    ::testing::Values(
+        DiagnosisCase{"NoBridge", {}, "No bridge found: no USB device with id 10c4:ea80"},
+        DiagnosisCase{"ClaimedByBrltty", {Claimed()}, "usually BRLTTY"},
+        DiagnosisCase{"PermissionDenied",
+                      {WithOpenError(HidOpenError::AccessDenied)},
+                      "70-dotlink-bridge.rules"},
+        DiagnosisCase{"HeldByAnotherProgram",
+                      {WithOpenError(HidOpenError::Busy)},
+                      "another program holds it open"},
+        DiagnosisCase{"OpenFailed", {WithOpenError(HidOpenError::Other)}, "could not be opened"},
+        DiagnosisCase{"NoDisplayAnswered", {Silent()}, "opened, but no display answered"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectDiagnosis, EveryObstacleOfSeveralBridgesIsNamed) {
+  const std::vector<std::string> lines =
+      DiagnoseConnect({WithOpenError(HidOpenError::AccessDenied), Silent(), Silent(), Claimed()});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("A bridge (USB id 10c4:ea80) is plugged in"), std::string::npos);
+  EXPECT_NE(lines[1].find("A bridge was found, but this user may not open it"), std::string::npos);
+  EXPECT_NE(lines[2].find("2 bridges were opened, but no display answered"), std::string::npos);
+}
+
+TEST(ConnectDiagnosis, AClaimedBridgeIsNeitherListedNorOpenable) {
+  device_test::CWorkerRig rig;
+  rig.AddDisplay(Claimed());
+  EXPECT_TRUE(rig.bridges.Enumerate(0, 0).empty());
+  EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea80), 1u);
+  EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea81), 0u);
+  HidOpenError error = HidOpenError::None;
+  EXPECT_EQ(rig.bridges.Open("sim:0", &error), nullptr);
+  EXPECT_EQ(error, HidOpenError::NotFound);
+}
+
+}  // namespace
