@@ -20,6 +20,7 @@
 #include "ui/automation/dlg_proxy.h"
 #include "ui/dialog/about_dlg.h"
 #include "ui/dialog/dialog_units.h"
+#include "ui/dialog/verbose_log.h"
 
 namespace dialog_test {
 namespace {
@@ -167,6 +168,76 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"ClosedIsDisconnected", Display::Answering, Then::SettleAndClose,
                                 "Closed!", true, false, false}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// --verbose: the window keeps its "Not Open!" and says on standard error
+// which obstacle held.
+class CVerboseTest : public CDialogTest {
+ protected:
+  CVerboseTest() {
+    SetVerboseSink([this](const std::string& line) { m_lines.push_back(line); });
+  }
+  ~CVerboseTest() override { SetVerboseSink(nullptr); }
+  bool Logged(const char* words) const {
+    for (const std::string& line : m_lines)
+      if (line.find(words) != std::string::npos) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string all;
+    for (const std::string& line : m_lines) all += line + "\n";
+    return all;
+  }
+  std::vector<std::string> m_lines;
+};
+
+struct VerboseCase {
+  const char* name;
+  bool bridge;
+  dotlink::HidOpenError openError;
+  bool silent;
+  const char* words;
+};
+void PrintTo(const VerboseCase& c, std::ostream* os) { *os << c.name; }
+
+class CVerboseCaseTest : public CVerboseTest, public ::testing::WithParamInterface<VerboseCase> {};
+
+TEST_P(CVerboseCaseTest, NamesWhyNoDisplayAnswered) {
+  const VerboseCase& c = GetParam();
+  if (c.bridge) {
+    dotlink::sim::BridgeOptions options;
+    options.faults.openError = c.openError;
+    options.faults.silent = c.silent;
+    AddDisplay(options);
+  }
+  CDotlinkDlg& dlg = Start();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(dlg.RowKind(0), "Not Open!");
+  EXPECT_TRUE(Logged(c.words)) << All();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, CVerboseCaseTest,
+    ::testing::Values(VerboseCase{"NoBridge", false, dotlink::HidOpenError::None, false,
+                                  "No bridge found"},
+                      VerboseCase{"Permission", true, dotlink::HidOpenError::AccessDenied, false,
+                                  "70-dotlink-bridge.rules"},
+                      VerboseCase{"Held", true, dotlink::HidOpenError::Busy, false,
+                                  "another program holds it open"},
+                      VerboseCase{"SilentDisplay", true, dotlink::HidOpenError::None, true,
+                                  "no display answered"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CVerboseTest, ReportsEachResultAndALostConnection) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  EXPECT_TRUE(Logged("connect: a display answered")) << All();
+  EXPECT_TRUE(Logged("list: done, result 3")) << All();
+  Open("U Disk");
+  dlg.OnBnClickedClose();
+  PostResult(WM_DEV_LISTED, nullptr, -1);
+  Drain();
+  EXPECT_TRUE(Logged("list: the connection to the display is lost")) << All();
+}
 
 TEST_F(CDialogTest, ConnectAfterClosingListsTheTopLevelAgain) {
   AddDisplay();

@@ -12,6 +12,7 @@
 #include "ui/automation/strings.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/message_boxes.h"
+#include "ui/dialog/verbose_log.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
       return false;
     }
   }
+  if (m_cmdInfo.m_bVerbose) SetVerboseSink(StandardErrorSink());
   RunMainDialog();
   // The program has no message loop of its own: it ends with the dialog.
   return false;

@@ -11,7 +11,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cstdint>
+#include <string>
 
+#include "link/probe_report.h"
 #include "ui/automation/dlg_proxy.h"
 #include "ui/automation/strings.h"
 #include "ui/dialog/about_dlg.h"
@@ -19,7 +22,46 @@
 #include "ui/dialog/dialog_icon.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/message_boxes.h"
+#include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
+
+namespace {
+
+const char* RequestName(UINT resultMessage) {
+  switch (resultMessage) {
+    case WM_DEV_LISTED:
+      return "list";
+    case WM_DEV_COPIED:
+      return "copy to PC";
+    case WM_DEV_PASTED:
+      return "paste";
+    case WM_DEV_CLIPCOPIED:
+      return "copy to clipboard";
+    default:
+      return "request";
+  }
+}
+
+void LogResult(UINT resultMessage, LPARAM lParam) {
+  const auto value = static_cast<std::int32_t>(lParam);
+  std::string line = RequestName(resultMessage);
+  if (value == -1) {
+    line += ": the connection to the display is lost";
+  } else if (value == 0) {
+    line += ": failed";
+  } else {
+    line += ": done, result " + std::to_string(value);
+  }
+  VerboseLog(line);
+}
+
+// Why the last connect attempt found no display, line by line.
+void LogProbe(const dotlink::ProbeReport& report) {
+  VerboseLog("connect: failed");
+  for (const std::string& line : dotlink::DescribeProbe(report)) VerboseLog(line);
+}
+
+}  // namespace
 
 CDotlinkDlg::CDotlinkDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -80,6 +122,7 @@ bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DEV_OPENED) LogResult(message, lParam);
   switch (message) {
     case WM_DEV_OPENED:
       OnOpenResult(lParam);
@@ -167,11 +210,13 @@ void CDotlinkDlg::OnBnClickedConnect() {
   m_listFiles->clear();
   SetStatusRow(0, 0, kStatusOpening);
   FocusFirstRow();
+  VerboseLog("connect: looking for a bridge");
   if (m_thread.Prepare()) {
     if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_OPEN, 0, 0)) return;
     // A worker that cannot take the request is no connection either.
     m_thread.Shutdown();
   }
+  LogProbe(m_thread.m_port.Probe());
   m_hConnect->setEnabled(true);
   m_listFiles->clear();
   SetStatusRow(0, 0, kStatusNotOpen);
@@ -180,9 +225,11 @@ void CDotlinkDlg::OnBnClickedConnect() {
 
 void CDotlinkDlg::OnOpenResult(LPARAM value) {
   if (static_cast<std::int32_t>(value) != 0) {
+    LogProbe(m_thread.m_port.Probe());
     ShowDisconnected(kStatusNotOpen, false);
     return;
   }
+  VerboseLog("connect: a display answered");
   // "Opening..." stays up until the top level arrives.
   m_strCurDir = "\\";
   RequestListing();
