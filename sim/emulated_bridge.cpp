@@ -16,15 +16,13 @@ std::uint16_t ClampToWord(std::size_t value) {
   return static_cast<std::uint16_t>(std::min<std::size_t>(value, 0xFFFF));
 }
 
-void PutBigEndian16(std::uint16_t value, std::uint8_t* out) {
-  out[0] = static_cast<std::uint8_t>(value >> 8);
-  out[1] = static_cast<std::uint8_t>(value);
-}
-
-bool IsValidSettings(const UartSettings& settings) {
-  return settings.baudRate >= kMinBaudRate && settings.baudRate <= kMaxBaudRate &&
-         settings.parity <= 4 && settings.flowControl <= 1 && settings.dataBits <= 3 &&
-         settings.stopBits <= 1;
+// Hands an encoded report to a caller's buffer of `length` bytes; -1 when it
+// does not fit, as the chip fails a short Get Feature.
+template <std::size_t N>
+int Answer(const std::array<std::uint8_t, N>& report, std::uint8_t* data, std::size_t length) {
+  if (length < N) return -1;
+  std::memcpy(data, report.data(), N);
+  return static_cast<int>(N);
 }
 
 }  // namespace
@@ -305,43 +303,28 @@ int CEmulatedBridge::SendFeatureReport(std::uint64_t handle, const std::uint8_t*
   const TimeNs now = Clock().Now();
   Advance(now);
   if (!IsAlive(handle) || data == nullptr || length == 0) return -1;
+  // The chip parses its reports with the same decoders the host side is
+  // tested against; a report they refuse fails as the chip's would.
   switch (data[0]) {
-    case kFeatureUartEnable:
-      // Set UART Enable:
-      //   0  0x41
-      //   1  1 enable, 0 disable
-      if (length < kUartEnableLength || data[1] > 1) return -1;
-      m_bUartEnabled = data[1] == 1;
+    case kFeatureUartEnable: {
+      bool enabled = false;
+      if (!cp2110::DecodeUartEnable(data, length, &enabled)) return -1;
+      m_bUartEnabled = enabled;
       return static_cast<int>(length);
-    case kFeaturePurgeFifos:
-      // Purge FIFOs:
-      //   0  0x43
-      //   1  1 transmit, 2 receive, 3 both
-      if (length < kPurgeFifosLength || data[1] == 0 ||
-          data[1] > (kPurgeTransmit | kPurgeReceive)) {
-        return -1;
-      }
-      if ((data[1] & kPurgeTransmit) != 0) m_tx.Purge(now);
-      if ((data[1] & kPurgeReceive) != 0) m_rx.Purge(now);
+    }
+    case kFeaturePurgeFifos: {
+      std::uint8_t selector = 0;
+      if (!cp2110::DecodePurgeFifos(data, length, &selector)) return -1;
+      if ((selector & kPurgeTransmit) != 0) m_tx.Purge(now);
+      if ((selector & kPurgeReceive) != 0) m_rx.Purge(now);
       return static_cast<int>(length);
+    }
     case kFeatureUartConfig: {
-      // Set UART Config:
-      //   0     0x50
-      //   1..4  baud rate, big-endian
-      //   5     parity: 0 none, 1 odd, 2 even, 3 mark, 4 space
-      //   6     flow control: 0 none, 1 hardware
-      //   7     data bits: 0..3 for 5..8
-      //   8     stop bits: 0 short, 1 long
-      if (length < kUartConfigLength) return -1;
-      UartSettings settings;
-      settings.baudRate = (std::uint32_t{data[1]} << 24) | (std::uint32_t{data[2]} << 16) |
-                          (std::uint32_t{data[3]} << 8) | std::uint32_t{data[4]};
-      settings.parity = data[5];
-      settings.flowControl = data[6];
-      settings.dataBits = data[7];
-      settings.stopBits = data[8];
-      if (!IsValidSettings(settings)) return -1;
-      m_settings = settings;
+      cp2110::UartConfig config;
+      if (!cp2110::DecodeUartConfig(data, length, &config) || !cp2110::IsValidUartConfig(config))
+        return -1;
+      m_settings = UartSettings{config.baudRate, config.parity, config.flowControl, config.dataBits,
+                                config.stopBits};
       return static_cast<int>(length);
     }
     default:
@@ -357,46 +340,24 @@ int CEmulatedBridge::GetFeatureReport(std::uint64_t handle, std::uint8_t* data,
   if (!IsAlive(handle) || data == nullptr || length == 0) return -1;
   switch (data[0]) {
     case kFeatureUartEnable:
-      // Get UART Enable:
-      //   0  0x41
-      //   1  1 enabled, 0 disabled
-      if (length < kUartEnableLength) return -1;
-      data[1] = m_bUartEnabled ? 1 : 0;
-      return static_cast<int>(kUartEnableLength);
-    case kFeatureUartStatus:
-      // Get UART Status:
-      //   0     0x42
-      //   1..2  transmit FIFO count, big-endian
-      //   3..4  receive FIFO count, big-endian
-      //   5     error status (the line here makes no errors)
-      //   6     break status
-      if (length < kUartStatusLength) return -1;
-      PutBigEndian16(ClampToWord(m_tx.Queued(now)), &data[1]);
-      PutBigEndian16(ClampToWord(m_rx.Waiting(now)), &data[3]);
-      data[5] = 0;
-      data[6] = 0;
-      return static_cast<int>(kUartStatusLength);
+      return Answer(cp2110::EncodeUartEnable(m_bUartEnabled), data, length);
+    case kFeatureUartStatus: {
+      cp2110::UartStatus status;  // the line here makes no errors and no breaks
+      status.txFifoCount = ClampToWord(m_tx.Queued(now));
+      status.rxFifoCount = ClampToWord(m_rx.Waiting(now));
+      return Answer(cp2110::EncodeUartStatus(status), data, length);
+    }
     case kFeatureVersion:
-      // Get Version:
-      //   0  0x46
-      //   1  part number
-      //   2  device version
-      if (length < kVersionLength) return -1;
-      data[1] = kPartNumber;
-      data[2] = kDeviceVersion;
-      return static_cast<int>(kVersionLength);
-    case kFeatureUartConfig:
-      // Get UART Config, laid out as Set UART Config above.
-      if (length < kUartConfigLength) return -1;
-      data[1] = static_cast<std::uint8_t>(m_settings.baudRate >> 24);
-      data[2] = static_cast<std::uint8_t>(m_settings.baudRate >> 16);
-      data[3] = static_cast<std::uint8_t>(m_settings.baudRate >> 8);
-      data[4] = static_cast<std::uint8_t>(m_settings.baudRate);
-      data[5] = m_settings.parity;
-      data[6] = m_settings.flowControl;
-      data[7] = m_settings.dataBits;
-      data[8] = m_settings.stopBits;
-      return static_cast<int>(kUartConfigLength);
+      return Answer(cp2110::EncodeVersion({kPartNumber, kDeviceVersion}), data, length);
+    case kFeatureUartConfig: {
+      cp2110::UartConfig config;
+      config.baudRate = m_settings.baudRate;
+      config.parity = m_settings.parity;
+      config.flowControl = m_settings.flowControl;
+      config.dataBits = m_settings.dataBits;
+      config.stopBits = m_settings.stopBits;
+      return Answer(cp2110::EncodeUartConfig(config), data, length);
+    }
     default:
       return -1;
   }
