@@ -61,6 +61,9 @@ struct HidUartDevice {
   std::uint32_t m_nReadTimeoutMs = kDefaultTimeoutMs;
   std::uint32_t m_nWriteTimeoutMs = kDefaultTimeoutMs;
   CReportSurplus m_surplus;
+  // Set once the device failed a report (-1: unplugged, or the system took
+  // it away); from then on the handle no longer counts as open.
+  bool m_bLost = false;
   // One report going out or coming in.
   std::array<std::uint8_t, dotlink::cp2110::kMaxReportSize> m_report{};
 };

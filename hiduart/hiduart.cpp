@@ -181,8 +181,9 @@ HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer
     const std::size_t length =
         cp2110::EncodeDataReport(buffer + written, count, device->m_report.data());
     // The device's write is what blocks; a report counts once it took all of it.
-    if (device->m_pDevice->WriteReport(device->m_report.data(), length) <
-        static_cast<int>(length)) {
+    const int sent = device->m_pDevice->WriteReport(device->m_report.data(), length);
+    if (sent < static_cast<int>(length)) {
+      if (sent < 0) device->m_bLost = true;
       return HID_UART_WRITE_ERROR;
     }
     written += static_cast<std::uint32_t>(count);
@@ -214,7 +215,10 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
     polled = true;
     const int timeoutMs = RemainingMs(deadline, before);
     const int length = device->m_pDevice->ReadReport(report, device->m_report.size(), timeoutMs);
-    if (length < 0) return HID_UART_READ_ERROR;
+    if (length < 0) {
+      device->m_bLost = true;
+      return HID_UART_READ_ERROR;
+    }
     if (length == 0) {
       // A device that reports "nothing" without having waited on the clock
       // would make this loop spin: wait out the time here instead.
@@ -242,6 +246,7 @@ HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
   const std::uint8_t selector = cp2110::PurgeSelector(flushTransmit, flushReceive);
   if (selector == 0) return HID_UART_SUCCESS;
   if (!SendFeature(*device->m_pDevice, cp2110::EncodePurgeFifos(selector))) {
+    device->m_bLost = true;
     return HID_UART_DEVICE_IO_FAILED;
   }
   if (flushReceive) {
@@ -260,7 +265,9 @@ HID_UART_STATUS HidUart_IsOpened(HID_UART_DEVICE device, bool* opened) {
   if (opened == nullptr) return HID_UART_INVALID_PARAMETER;
   *opened = false;
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
-  *opened = device->m_pDevice != nullptr;
+  // A device that failed a report is gone for good: the handle stays valid
+  // (close it), but the connection is lost.
+  *opened = device->m_pDevice != nullptr && !device->m_bLost;
   return HID_UART_SUCCESS;
 }
 

@@ -107,6 +107,8 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
 // receive flush also drops input reports the system has already queued.
 HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit, bool flushReceive);
 
+// *opened is false once the device has failed a read, a write or a purge
+// (unplugged): the handle must still be closed.
 HID_UART_STATUS HidUart_IsOpened(HID_UART_DEVICE device, bool* opened);
 
 // Closes and frees the handle; it must not be used afterwards.

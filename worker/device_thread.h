@@ -71,8 +71,10 @@ class CDeviceThread final : public CThread {
   // the file cannot be read whole or does not fit.
   bool AssembleWrite(int pair, int fd);
   // The value to post when a request ends: -1 once a stop was asked for,
-  // because the connection is being closed under it.
-  std::int32_t Outcome(std::int32_t status) const { return Stopping() ? -1 : status; }
+  // because the connection is being closed under it, or when the bridge was
+  // lost during the request (unplugged), so the user is told the connection
+  // is gone rather than that one file failed.
+  std::int32_t Outcome(std::int32_t status) { return Stopping() || !m_port.IsOpen() ? -1 : status; }
 
   dotlink::CStopSignal m_stop;
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -269,6 +270,44 @@ TEST_F(HidUartTest, AFailingDeviceReadIsAReadErrorWithTheBytesThatCame) {
   EXPECT_EQ(HidUart_Read(m_hDevice, buffer.data(), 5, &read), HID_UART_READ_ERROR);
   ASSERT_EQ(read, 2u);
   EXPECT_THAT(Bytes(buffer.begin(), buffer.begin() + 2), ElementsAre(0x31, 0x32));
+}
+
+// An unplugged bridge fails every report with -1: from then on the handle
+// no longer counts as open, so the worker can tell a lost connection from a
+// failed request. A time-out is no such failure.
+TEST_F(HidUartTest, ADeviceThatFailsAReportNoLongerCountsAsOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(fakehid::DeviceState&)> script;
+    std::function<HID_UART_STATUS(HID_UART_DEVICE)> call;
+    bool stillOpen;
+  };
+  std::uint8_t buffer[8] = {};
+  std::uint32_t count = 0;
+  const Case cases[] = {
+      {"read fails",
+       [](auto& d) {
+         d.inputs = {{{}, 0, /*fails=*/true}};
+       },
+       [&](HID_UART_DEVICE h) { return HidUart_Read(h, buffer, 1, &count); }, false},
+      {"write fails", [](auto& d) { d.failWriteAt = 0; },
+       [&](HID_UART_DEVICE h) { return HidUart_Write(h, buffer, 1, &count); }, false},
+      {"purge fails", [](auto& d) { d.failFeatures = {0x43}; },
+       [](HID_UART_DEVICE h) { return HidUart_FlushBuffers(h, true, true); }, false},
+      {"read times out", [](auto&) {},
+       [&](HID_UART_DEVICE h) { return HidUart_Read(h, buffer, 1, &count); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOneBridge();
+    c.script(Device());
+    EXPECT_NE(c.call(m_hDevice), HID_UART_SUCCESS);
+    bool opened = !c.stillOpen;
+    EXPECT_EQ(HidUart_IsOpened(m_hDevice, &opened), HID_UART_SUCCESS);
+    EXPECT_EQ(opened, c.stillOpen);
+    EXPECT_EQ(HidUart_Close(m_hDevice), HID_UART_SUCCESS) << "a lost handle still closes";
+    m_hDevice = nullptr;
+  }
 }
 
 struct PurgeCase {

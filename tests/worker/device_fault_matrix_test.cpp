@@ -65,7 +65,8 @@ struct FaultRow {
 void PrintTo(const FaultRow& c, std::ostream* os) { *os << c.name; }
 
 // Connection-level faults leave the port closed: the open gives -1 and so
-// does every later request. Faults after the probe fail the request (0).
+// does every later request. Faults after the probe fail the request (0),
+// except a bridge lost on the way, which is a lost connection (-1).
 // A reply cut or paused after its acknowledgement reads as a shorter reply.
 const FaultRow kRows[] = {
     {"NoFault", {}, {kConnected, kBoth, kListing, kFile, kFile, kStored}},
@@ -93,10 +94,11 @@ const FaultRow kRows[] = {
     {"UnpluggedDuringTheProbe",
      {.unplugAfterBytes = 2},
      {kLost, kLost, kLost, kLost, kLost, kLost}},
-    // The probe crosses 6 bytes; the next request dies 5 bytes later.
+    // The probe crosses 6 bytes; the next request dies 5 bytes later, and
+    // the lost bridge reads as a lost connection from then on.
     {"UnpluggedAfterTheProbe",
      {.unplugAfterBytes = 11},
-     {kConnected, kFailed, kFailed, kFailed, kFailed, kFailed}},
+     {kConnected, kLost, kLost, kLost, kLost, kLost}},
     {"PauseInReplyShorterThanTheReadTimeout",
      {.pauseAfterBytes = 3, .pauseLength = Ms(500)},
      {kConnected, kBoth, kListing, kFile, kFile, kStored}},
