@@ -1,82 +1,21 @@
 // dotlink-cli end to end against a simulated display kept in a temporary
 // copy of the sample folder. The simulation runs in virtual time.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "tests/cli/cli_fixture.h"
 
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class CliTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dotlink-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    m_display = m_root / "display";
-    fs::copy(DOTLINK_SAMPLE, m_display, fs::copy_options::recursive);
-  }
-  void TearDown() override { fs::remove_all(m_root); }
-
-  // Runs dotlink-cli with `args`; `simulate` adds --simulate on the copy.
-  CliRun Cli(std::vector<std::string> args, bool simulate = true) {
-    if (simulate) args.insert(args.begin(), {"--simulate", m_display.string()});
-    const fs::path out = m_root / "stdout", err = m_root / "stderr";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setenv("DOTLINK_VIRTUAL_TIME", "1", 1);
-      ::unsetenv("DOTLINK_BRIDGE_IDS");
-      std::vector<char*> argv{const_cast<char*>(DOTLINK_CLI)};
-      for (std::string& arg : args) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-        ::_exit(99);
-      ::execv(DOTLINK_CLI, argv.data());
-      ::_exit(98);
-    }
-    CliRun run;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
-    return run;
-  }
-
-  // Every file of the simulated display with its content.
-  std::vector<std::pair<std::string, std::string>> DisplayFiles() const {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(m_display))
-      if (entry.is_regular_file())
-        files.emplace_back(fs::relative(entry.path(), m_display).string(), Slurp(entry.path()));
-    std::sort(files.begin(), files.end());
-    return files;
-  }
-
-  fs::path m_root;
-  fs::path m_display;
-};
+using cli_test::CliRun;
+using cli_test::CliTest;
+using cli_test::Slurp;
+namespace fs = std::filesystem;
 
 TEST_F(CliTest, ListsTheTopLevelAStorageAndADirectoryInEitherPathForm) {
   struct Case {
@@ -102,6 +41,24 @@ TEST_F(CliTest, AnEmptyDirectoryPrintsNothing) {
   const CliRun run = Cli({"ls", "/SD Card/EMPTY"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "directory\t..\n");
+}
+
+TEST_F(CliTest, AMissingDirectoryIsNoContentWhileAnEmptyStorageIsEmpty) {
+  // The display answers both with a listing of no records; only a storage's
+  // top has no ".." row.
+  const CliRun missing = Cli({"ls", "/U Disk/NOSUCH"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "no content\n");
+  EXPECT_EQ(missing.out, "");
+
+  for (const auto& entry : fs::directory_iterator(m_display / "SD Card")) fs::remove(entry);
+  const CliRun empty = Cli({"ls", "/SD Card"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+  const CliRun copy = Cli({"get", "-r", "/SD Card", (m_root / "sd").string()});
+  EXPECT_EQ(copy.status, 0) << copy.err;
+  EXPECT_TRUE(fs::is_directory(m_root / "sd"));
+  EXPECT_TRUE(fs::is_empty(m_root / "sd"));
 }
 
 TEST_F(CliTest, A200KiBFileSurvivesARoundTripByteForByte) {
@@ -169,7 +126,8 @@ TEST_F(CliTest, ExitStatusesForUsageAndForNoDisplay) {
   // No --simulate: this machine has no bridge attached.
   const CliRun none = Cli({"ls", "/"}, false);
   EXPECT_EQ(none.status, 3);
-  EXPECT_EQ(none.err, "Not Open!\n");
+  // The window's text, then the plain words for why.
+  EXPECT_EQ(none.err.rfind("Not Open!\nNo bridge found: ", 0), 0u) << none.err;
 
   fs::remove_all(m_display / "U Disk");
   fs::remove_all(m_display / "SD Card");

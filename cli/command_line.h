@@ -1,0 +1,32 @@
+// The command line of dotlink-cli: which command, on what, and its usage
+// text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dotlink {
+
+enum class ECommand {
+  Help,     // --help, -h
+  Version,  // --version
+  List,     // ls DEVICE-DIR
+  Get,      // get DEVICE-FILE LOCAL-FILE
+  GetTree,  // get -r DEVICE-DIR LOCAL-DIR
+  Put,      // put LOCAL-FILE... DEVICE-DIR
+};
+
+struct CommandLine {
+  ECommand command = ECommand::Help;
+  bool simulated = false;
+  std::string simulateFolder;         // with simulated: --simulate's folder
+  std::vector<std::string> operands;  // as typed, without the command and -r
+};
+
+// False when the words do not make a command: an unknown command, a wrong
+// number of operands, or a DEVICE-FILE that names a directory.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed);
+
+extern const char kUsageText[];
+
+}  // namespace dotlink

@@ -1,0 +1,24 @@
+// The commands of dotlink-cli once a display answered. Each returns the
+// program's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/progress.h"
+#include "cli/session.h"
+
+namespace dotlink {
+
+// ls DEVICE-DIR: the rows on standard output, kind and name by a tab.
+int RunList(CSession& session, const std::string& typedDirectory);
+// get DEVICE-FILE LOCAL-FILE
+int RunGet(CSession& session, const std::string& typedFile, const std::string& localFile,
+           const CProgress& progress);
+// get -r DEVICE-DIR LOCAL-DIR: the tree below DEVICE-DIR lands in LOCAL-DIR.
+int RunGetTree(CSession& session, const std::string& typedDirectory, const std::string& localFolder,
+               const CProgress& progress);
+// put LOCAL-FILE... DEVICE-DIR: `operands` as typed, the directory last.
+int RunPut(CSession& session, const std::vector<std::string>& operands, const CProgress& progress);
+
+}  // namespace dotlink

@@ -1,0 +1,44 @@
+#include "cli/estimate.h"
+
+#include <cstdio>
+
+#include "link/device_path.h"
+#include "link/protocol_floor.h"
+
+namespace dotlink {
+
+bool WirePath(std::string_view devicePath, std::string* wire) {
+  if (devicePath.size() < 2) return false;  // the top level: no storage
+  wire->assign(devicePath.substr(1));
+  if (StorageOf(*wire) == EStorage::None) return false;
+  StripStorageName(*wire);
+  return true;
+}
+
+TimeNs CopyFloor(std::size_t wirePathBytes) {
+  // The result reply holds at least its three acknowledgement bytes.
+  return ChainFloor(PathRequestBytes(static_cast<std::int64_t>(wirePathBytes)), kCodeBytes);
+}
+
+TimeNs PasteFloor(std::size_t wirePathBytes, std::uint64_t contentBytes) {
+  // The write result: three acknowledgement bytes and the status byte.
+  return ChainFloor(WriteRequestBytes(static_cast<std::int64_t>(wirePathBytes),
+                                      static_cast<std::int64_t>(contentBytes)),
+                    kCodeBytes + 1);
+}
+
+std::string DurationText(TimeNs duration) {
+  char text[48];
+  // Cut, not rounded: "at least" must never claim more than the floor.
+  const TimeNs tenths = duration / Ms(100);
+  if (tenths < 600) {
+    std::snprintf(text, sizeof text, "%lld.%lld s", static_cast<long long>(tenths / 10),
+                  static_cast<long long>(tenths % 10));
+  } else {
+    const long long seconds = static_cast<long long>(duration / Ms(1000));
+    std::snprintf(text, sizeof text, "%lld min %lld s", seconds / 60, seconds % 60);
+  }
+  return text;
+}
+
+}  // namespace dotlink

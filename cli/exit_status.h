@@ -1,0 +1,11 @@
+// The exit statuses of dotlink-cli. 130 is what a shell reports for a
+// program ended by SIGINT, so scripts read a Ctrl+C the usual way.
+#pragma once
+
+enum ExitStatus {
+  kExitOk = 0,
+  kExitFailed = 1,        // a listing or at least one file failed
+  kExitUsage = 2,         // the command line or the --simulate folder cannot be used
+  kExitNoDisplay = 3,     // no display answered, or the connection was lost
+  kExitInterrupted = 130  // Ctrl+C: stopped once the current request had ended
+};

@@ -1,0 +1,50 @@
+#include "cli/session.h"
+
+#include <cstdio>
+
+#include "cli/interrupt.h"
+#include "worker/device_messages.h"
+
+namespace {
+
+// How often a wait for a result looks whether Ctrl+C was pressed, so the
+// user hears at once that it was taken.
+constexpr std::uint32_t kInterruptLookMs = 200;
+
+}  // namespace
+
+CSession::CSession() : m_hWnd(&m_window) { g_pMainWnd = &m_hWnd; }
+
+CSession::~CSession() {
+  m_worker.Shutdown();
+  g_pMainWnd = nullptr;
+}
+
+bool CSession::Connect() {
+  {
+    // The worker thread starts here and inherits the block.
+    const dotlink::CInterruptBlock blocked;
+    if (!m_worker.Prepare()) return false;
+  }
+  return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED) == 0;
+}
+
+std::int32_t CSession::Request(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage,
+                               const std::uint8_t** buffer) {
+  MSG result{};
+  if (!Post(message, wParam, lParam, resultMessage, result)) return -1;
+  if (buffer != nullptr) *buffer = reinterpret_cast<const std::uint8_t*>(result.wParam);
+  return static_cast<std::int32_t>(result.lParam);
+}
+
+bool CSession::Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage, MSG& result) {
+  if (!PostThreadMessageA(m_worker.GetThreadId(), message, wParam, lParam)) return false;
+  // Every request ends in exactly one result; other messages are dropped.
+  for (;;) {
+    if (m_window.Wait(result, kInterruptLookMs)) {
+      if (result.message == resultMessage) return true;
+    } else if (dotlink::FirstNoticeOfInterrupt()) {
+      std::fputs("Stopping once the current request has ended.\n", stderr);
+    }
+  }
+}

@@ -1,0 +1,53 @@
+// Runs the real dotlink-cli against a simulated display kept in a temporary
+// copy of the sample folder: with its output in files, or on a terminal
+// (a pseudo-terminal), where it shows progress and Ctrl+C can be typed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cli_test {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status = -1;  // the exit status; -1 when ended by a signal
+  std::string out;
+  std::string err;  // on a terminal: everything it printed, "\r" removed
+};
+
+struct TerminalOptions {
+  // Real time, as a user runs it; otherwise virtual time (fast).
+  bool realTime = false;
+  // Types Ctrl+C once the output holds this text (null: never).
+  const char* interruptAfter = nullptr;
+};
+
+std::string Slurp(const fs::path& path);
+void WriteFile(const fs::path& path, const std::string& content);
+// Every folder and file below `root`: relative path and content ("<dir>"
+// for a folder), sorted.
+std::vector<std::pair<std::string, std::string>> TreeOf(const fs::path& root);
+
+class CliTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs dotlink-cli with `args`; `simulate` adds --simulate on the copy.
+  CliRun Cli(std::vector<std::string> args, bool simulate = true);
+  // The same on a terminal, with --simulate.
+  CliRun CliOnTerminal(std::vector<std::string> args, const TerminalOptions& options = {});
+
+  // Every file of the simulated display with its content.
+  std::vector<std::pair<std::string, std::string>> DisplayFiles() const;
+
+  fs::path m_root;
+  fs::path m_display;
+};
+
+}  // namespace cli_test
