@@ -24,15 +24,16 @@ const char kUsageText[] =
     "\\ or / alone for the top level, which lists the storages.\n"
     "\n"
     "With several files, a failed file is reported and the others still go;\n"
-    "Ctrl+C stops once the current request has ended, leaving no partial\n"
-    "local file. On a terminal a line before each file gives the time left,\n"
+    "Ctrl+C (or SIGTERM, SIGHUP) stops once the current request has ended,\n"
+    "leaving no partial file. On a terminal a line before each file gives the time left,\n"
     "exact for a paste and a lower bound for a copy.\n"
     "\n"
     "--simulate DIR  talk to a simulated display whose storages are the\n"
     "                folders 'U Disk' and 'SD Card' inside DIR\n"
     "\n"
     "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
-    "3 no display answered, or the connection was lost; 130 interrupted.\n";
+    "3 no display answered, or the connection was lost; 130 interrupted\n"
+    "by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
   *parsed = CommandLine();

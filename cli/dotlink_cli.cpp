@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   if (dotlink::InterruptRequested()) {
     std::fputs("Interrupted.\n", stderr);
-    return kExitInterrupted;
+    return dotlink::InterruptExitStatus();
   }
 
   const dotlink::CProgress progress = dotlink::CProgress::ForStandardError();

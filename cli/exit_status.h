@@ -7,5 +7,6 @@ enum ExitStatus {
   kExitFailed = 1,        // a listing or at least one file failed
   kExitUsage = 2,         // the command line or the --simulate folder cannot be used
   kExitNoDisplay = 3,     // no display answered, or the connection was lost
-  kExitInterrupted = 130  // Ctrl+C: stopped once the current request had ended
+  kExitInterrupted = 130  // Ctrl+C: stopped once the current request had ended (SIGTERM
+                          // gives 143, SIGHUP 129: 128 + the signal's number)
 };

@@ -8,11 +8,17 @@ namespace dotlink {
 
 namespace {
 
-std::atomic<bool> g_bInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+// The first signal's number; 0 until one came.
+std::atomic<int> g_nSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 bool g_bNoticed = false;  // main thread only
 
-extern "C" void OnInterrupt(int) { g_bInterrupted.store(true, std::memory_order_relaxed); }
+extern "C" void OnInterrupt(int signal) {
+  int none = 0;
+  g_nSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -22,10 +28,18 @@ bool InstallInterruptHandler() {
   sigemptyset(&action.sa_mask);
   // Calls the program is in when Ctrl+C comes (waits, file writes) go on.
   action.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &action, nullptr) == 0;
+  bool installed = true;
+  for (const int signal : kStopSignals)
+    installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
+  return installed;
 }
 
-bool InterruptRequested() { return g_bInterrupted.load(std::memory_order_relaxed); }
+bool InterruptRequested() { return g_nSignal.load(std::memory_order_relaxed) != 0; }
+
+int InterruptExitStatus() {
+  const int signal = g_nSignal.load(std::memory_order_relaxed);
+  return 128 + (signal != 0 ? signal : SIGINT);
+}
 
 bool FirstNoticeOfInterrupt() {
   if (!InterruptRequested() || g_bNoticed) return false;
@@ -36,7 +50,7 @@ bool FirstNoticeOfInterrupt() {
 CInterruptBlock::CInterruptBlock() {
   sigset_t interrupt;
   sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  for (const int signal : kStopSignals) sigaddset(&interrupt, signal);
   ::pthread_sigmask(SIG_BLOCK, &interrupt, &m_previous);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/exit_status.h"
+#include "cli/interrupt.h"
 
 namespace dotlink {
 
@@ -44,7 +45,7 @@ int CReport::Finish(EEnd end) const {
     case EEnd::Lost:
       return kExitNoDisplay;
     case EEnd::Interrupted:
-      return kExitInterrupted;
+      return InterruptExitStatus();
     case EEnd::Completed:
       break;
   }

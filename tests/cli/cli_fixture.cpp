@@ -117,10 +117,14 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
       if (chunk[i] != '\r') run.err.push_back(chunk[i]);
     if (options.interruptAfter != nullptr && !interrupted &&
         run.err.find(options.interruptAfter) != std::string::npos) {
-      // Typed on the terminal, so the line discipline raises SIGINT as it
-      // does for a user.
-      const char ctrlC = '\x03';
-      EXPECT_EQ(::write(terminal, &ctrlC, 1), 1);
+      if (options.signal != 0) {
+        EXPECT_EQ(::kill(pid, options.signal), 0);
+      } else {
+        // Typed on the terminal, so the line discipline raises SIGINT as it
+        // does for a user.
+        const char ctrlC = '\x03';
+        EXPECT_EQ(::write(terminal, &ctrlC, 1), 1);
+      }
       interrupted = true;
     }
   }

@@ -25,6 +25,8 @@ struct TerminalOptions {
   bool realTime = false;
   // Types Ctrl+C once the output holds this text (null: never).
   const char* interruptAfter = nullptr;
+  // Sends this signal to the program instead of typing Ctrl+C (0: type it).
+  int signal = 0;
 };
 
 std::string Slurp(const fs::path& path);

@@ -3,6 +3,7 @@
 // and leaves no partial file on either side.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -19,9 +20,31 @@ using cli_test::TreeOf;
 using cli_test::WriteFile;
 namespace fs = std::filesystem;
 
-using CliInterruptTest = CliTest;
+class CliInterruptTest : public CliTest {
+ protected:
+  // Pastes three files in real time on a terminal and stops the program
+  // with `signal` once the first is under way.
+  void PutBatchStoppedAfterTheFirstFile(int signal, int status);
+};
 
-TEST_F(CliInterruptTest, CtrlCDuringAPutBatchEndsItAfterTheCurrentFile) {
+// Ctrl+C, a shutdown's SIGTERM and a closed terminal's SIGHUP all let the
+// paste under way end: a paste cut off mid-request could leave the display
+// with only the part that came, stored under the file's name.
+TEST_F(CliInterruptTest, AStopDuringAPutBatchEndsItAfterTheCurrentFile) {
+  const struct {
+    const char* name;
+    int signal;  // 0: Ctrl+C typed on the terminal
+    int status;
+  } stops[] = {{"Ctrl+C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
+  for (const auto& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    TearDown();
+    SetUp();
+    PutBatchStoppedAfterTheFirstFile(stop.signal, stop.status);
+  }
+}
+
+void CliInterruptTest::PutBatchStoppedAfterTheFirstFile(int signal, int status) {
   const auto before = DisplayFiles();
   const fs::path local = m_root / "local";
   fs::create_directory(local);
@@ -39,8 +62,9 @@ TEST_F(CliInterruptTest, CtrlCDuringAPutBatchEndsItAfterTheCurrentFile) {
   TerminalOptions options;
   options.realTime = true;
   options.interruptAfter = "Pasting 1 of 3";
+  options.signal = signal;
   const CliRun run = CliOnTerminal(args, options);
-  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_EQ(run.status, status) << run.err;
   EXPECT_NE(run.err.find((local / "P1.BIN").string() + ": Paste file successfully!\n"
                                                        "Interrupted.\n"
                                                        "1 done, 0 failed, 2 not done.\n"),
