@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/pump_events.h"
 #include "ui/dialog/dotlink_dlg.h"
 
 namespace {
@@ -34,12 +35,7 @@ long ResidentKiB() {
 // Pumps events until `done` holds (real time bound: 30 s).
 template <class F>
 bool PumpUntil(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+  return test_support::PumpUntil(done, std::chrono::seconds(30));
 }
 
 }  // namespace

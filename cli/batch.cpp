@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/interrupt.h"
+#include "worker/request_outcome.h"
 
 namespace dotlink {
 
@@ -40,7 +41,7 @@ EEnd RunJobs(CSession& session, const std::vector<Job>& jobs, CReport& report,
       return EEnd::Interrupted;
     }
     if (job.kind == Job::EKind::MakeFolder) {
-      if (!MakeFolder(job.source)) report.Failed(job.source, "Create folder error!");
+      if (!MakeFolder(job.source)) report.Failed(job.source, kCreateFolderError);
       continue;
     }
     ++number;

@@ -10,8 +10,9 @@
 #include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/session.h"
-#include "cli/simulator.h"
 #include "link/probe_report.h"
+#include "sim/simulator.h"
+#include "worker/request_outcome.h"
 
 int main(int argc, char** argv) {
   dotlink::CommandLine line;
@@ -24,13 +25,13 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (line.command == dotlink::ECommand::Version) {
-    std::printf("dotlink-cli 1.0.0.1\n");
+    std::printf("dotlink-cli %s\n", DOTLINK_VERSION);
     return kExitOk;
   }
   // Without it Ctrl+C still ends the program, only not between requests.
   dotlink::InstallInterruptHandler();
 
-  CSimulator simulator;
+  dotlink::sim::CSimulator simulator;
   if (line.simulated && !simulator.Install(line.simulateFolder)) {
     std::fprintf(stderr, "Cannot simulate a display from %s\n", line.simulateFolder.c_str());
     return kExitUsage;
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   CSession session;
   if (!session.Connect()) {
     // Then the plain words for why: no bridge, no access, no display...
-    std::fputs("Not Open!\n", stderr);
+    std::fprintf(stderr, "%s\n", dotlink::kStatusNotOpen);
     for (const std::string& words : dotlink::DescribeProbe(session.Probe()))
       std::fprintf(stderr, "%s\n", words.c_str());
     return kExitNoDisplay;

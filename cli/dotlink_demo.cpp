@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/simulator.h"
 #include "link/listing_records.h"
+#include "sim/simulator.h"
 #include "worker/device_thread.h"
+#include "worker/request_outcome.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void PrintBytes(const char* what, const std::uint8_t* bytes, std::uint32_t lengt
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "res/sample-display";
-  CSimulator simulator;
+  dotlink::sim::CSimulator simulator;
   if (!simulator.Install(folder)) {
     std::fprintf(stderr, "%s is not a folder\n", folder.c_str());
     return 2;
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
 
   std::printf("Sending the connect probe FF FF B1...\n");
   if (!device.SendCommand(CMD_CONNECT)) {
-    std::printf("Not Open!\n");
+    std::printf("%s\n", dotlink::kStatusNotOpen);
     return 3;
   }
   PrintBytes("The display answered", device.m_pBuffer, 3);

@@ -38,9 +38,10 @@ Outcome ListDirectory(CSession& session, const std::string& directory,
   const std::int32_t value = session.Request(
       WM_DEV_LIST, reinterpret_cast<WPARAM>(directory.c_str()), 0, WM_DEV_LISTED, &buffer);
   // The window shows a connection lost during a listing as "Not Open!".
-  if (value == -1) return {EOutcome::Lost, "Not Open!"};
+  const EOutcome outcome = ListingOutcome(value);
+  if (outcome == EOutcome::Lost) return {outcome, kStatusNotOpen};
   // The worker reports a top level without storages like a failed listing.
-  if (value == 0) return {EOutcome::Failed, "no content"};
+  if (outcome == EOutcome::Failed) return {outcome, kStatusNoContent};
   if (directory == "\\") {
     *rows = StorageRows(value);
     return {EOutcome::Done, ""};
@@ -51,36 +52,36 @@ Outcome ListDirectory(CSession& session, const std::string& directory,
   // a storage's own top can be empty.
   std::string wire;
   if (rows->empty() && (!WirePath(directory, &wire) || wire != "\\"))
-    return {EOutcome::Failed, "no content"};
+    return {EOutcome::Failed, kStatusNoContent};
   return {EOutcome::Done, ""};
 }
 
 Outcome CopyFile(CSession& session, const std::string& deviceFile, const std::string& localFile) {
   // A file that could not be written would be fetched for nothing.
-  if (!IsFolder(LocalFolderOf(localFile))) return {EOutcome::Failed, "Create file error!"};
+  if (!IsFolder(LocalFolderOf(localFile))) return {EOutcome::Failed, kCreateFileError};
   const std::uint8_t* buffer = nullptr;
   const std::int32_t value = session.Request(
       WM_DEV_COPY, reinterpret_cast<WPARAM>(deviceFile.c_str()), 0, WM_DEV_COPIED, &buffer);
-  if (value == -1) return {EOutcome::Lost, "Closed!"};
-  // The reply starts with three acknowledgement bytes; a shorter one
-  // carries no file, not even an empty one.
-  if (value < 3) return {EOutcome::Failed, "Copy file error!"};
-  if (!WriteFileAtomically(localFile, buffer + 3, static_cast<std::size_t>(value) - 3))
-    return {EOutcome::Failed, "Create file error!"};
-  return {EOutcome::Done, "Copy file successfully!"};
+  const CopiedFile file = CopyOutcome(value, buffer);
+  if (file.kind == EOutcome::Lost) return {file.kind, kStatusClosed};
+  if (file.kind == EOutcome::Failed) return {file.kind, kCopyError};
+  if (!WriteFileAtomically(localFile, file.content, file.size))
+    return {EOutcome::Failed, kCreateFileError};
+  return {EOutcome::Done, kCopySucceeded};
 }
 
 Outcome PasteFile(CSession& session, const std::string& localFile,
                   const std::string& deviceDirectory) {
   const std::string_view name = LocalFileName(localFile);
-  if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, "Can't paste this file."};
-  if (!IsRegularFile(localFile)) return {EOutcome::Failed, "Paste file error!"};
+  if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, kCantPaste};
+  if (!IsRegularFile(localFile)) return {EOutcome::Failed, kPasteError};
   const std::int32_t value =
       session.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localFile.c_str()),
                       reinterpret_cast<LPARAM>(deviceDirectory.c_str()), WM_DEV_PASTED);
-  if (value == -1) return {EOutcome::Lost, "Closed!"};
-  if (value != 5) return {EOutcome::Failed, "Paste file error!"};
-  return {EOutcome::Done, "Paste file successfully!"};
+  const EOutcome outcome = PasteOutcome(value);
+  if (outcome == EOutcome::Lost) return {outcome, kStatusClosed};
+  if (outcome == EOutcome::Failed) return {outcome, kPasteError};
+  return {outcome, kPasteSucceeded};
 }
 
 }  // namespace dotlink

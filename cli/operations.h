@@ -7,14 +7,9 @@
 
 #include "cli/session.h"
 #include "link/listing_records.h"
+#include "worker/request_outcome.h"
 
 namespace dotlink {
-
-enum class EOutcome {
-  Done,
-  Failed,  // this one failed; the next request may still succeed
-  Lost,    // the connection is gone: nothing more can be sent
-};
 
 struct Outcome {
   EOutcome kind;

@@ -2,6 +2,7 @@
 
 #include "cli/cli_paths.h"
 #include "cli/interrupt.h"
+#include "worker/request_outcome.h"
 
 namespace dotlink {
 
@@ -30,7 +31,7 @@ EEnd PlanDirectory(CSession& session, const std::string& deviceDirectory,
     if (row.name == "." || row.name == "..") continue;
     if (!IsPlainName(row.name)) {
       // Such a name would put the copy outside its folder.
-      report.Failed(deviceDirectory + row.name, "Create file error!");
+      report.Failed(deviceDirectory + row.name, kCreateFileError);
       continue;
     }
     if (row.kind == "directory")

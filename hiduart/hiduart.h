@@ -79,10 +79,26 @@ HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uin
 HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
                                   char* deviceString, std::uint32_t options);
 
-// Opens device `deviceNum` and enables its UART. On failure *device is null.
+// Opens device `deviceNum` of the last count and enables its UART.
+// Returns HID_UART_SUCCESS with *device set to a handle the caller must
+// close. On failure *device is null and the status says why:
+//   HID_UART_INVALID_PARAMETER   `device` is null;
+//   HID_UART_DEVICE_NOT_FOUND    no such number in the last count, or the
+//                                bridge is gone;
+//   HID_UART_DEVICE_ACCESS_ERROR the system refused to open it (permissions);
+//   HID_UART_DEVICE_BUSY         another program holds it;
+//   HID_UART_DEVICE_IO_FAILED    it opened but would not enable its UART, or
+//                                failed to open for another reason;
+//   HID_UART_UNKNOWN_ERROR       no memory for the handle.
 HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,
                              std::uint16_t pid);
 
+// Sets the line: baud rate (the chip's range), data bits, parity, stop bits
+// and flow control as the constants above encode them. Returns
+// HID_UART_SUCCESS; HID_UART_INVALID_HANDLE for a null handle;
+// HID_UART_INVALID_PARAMETER, with nothing sent, for a setting the chip
+// cannot take; HID_UART_DEVICE_IO_FAILED when the chip refused the report
+// (unplugged).
 HID_UART_STATUS HidUart_SetUartConfig(HID_UART_DEVICE device, std::uint32_t baudRate,
                                       std::uint8_t dataBits, std::uint8_t parity,
                                       std::uint8_t stopBits, std::uint8_t flowControl);
@@ -96,10 +112,17 @@ HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTi
 HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
                               std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten);
 
-// Reads up to `numBytesToRead` bytes. Ends when the count is met or when the
-// read time-out runs out (HID_UART_READ_TIMED_OUT with the bytes that came).
+// Reads up to `numBytesToRead` bytes. *numBytesRead always holds the bytes
+// placed in `buffer`, whatever the status:
+//   HID_UART_SUCCESS          the count was met;
+//   HID_UART_READ_TIMED_OUT   the read time-out ran out first (a report
+//                             already waiting is still taken at 0 ms);
+//   HID_UART_READ_ERROR       the device failed the read (unplugged): the
+//                             handle now reads as not opened and must be
+//                             closed;
+//   HID_UART_INVALID_HANDLE, HID_UART_INVALID_PARAMETER (null pointers),
+//   HID_UART_INVALID_REQUEST_LENGTH (a count of 0).
 // Bytes of an input report beyond the count are kept for the next read.
-// A count of 0 is HID_UART_INVALID_REQUEST_LENGTH.
 HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
                              std::uint32_t numBytesToRead, std::uint32_t* numBytesRead);
 

@@ -11,6 +11,7 @@
 
 #include "hiduart/hiduart.h"
 #include "link/probe_report.h"
+#include "link/protocol.h"
 
 namespace dotlink {
 class CStopSignal;
@@ -47,7 +48,7 @@ class CHidUartPort {
   // Lets pauses end early when the worker is asked to stop (null: never).
   void SetStopSignal(dotlink::CStopSignal* stop) { m_pStop = stop; }
 
-  std::uint32_t m_nBaudRate = 230400;
+  std::uint32_t m_nBaudRate = dotlink::kLineBaud;
   std::uint8_t m_nDataBits = HID_UART_EIGHT_DATA_BITS;
   std::uint8_t m_nParity = HID_UART_NO_PARITY;
   std::uint8_t m_nStopBits = HID_UART_SHORT_STOP_BIT;
@@ -64,8 +65,7 @@ class CHidUartPort {
   dotlink::ProbeReport m_probe;
 };
 
-// Port constants.
-constexpr std::uint32_t kPortTimeoutMs = 600;  // read and write time-outs
-constexpr std::uint32_t kHeaderPauseMs = 50;   // after each of the first two bytes
-constexpr std::uint32_t kWriteChunk = 4096;
+using dotlink::kHeaderPauseMs;
+using dotlink::kPortTimeoutMs;
+using dotlink::kWriteChunk;
 constexpr std::uint32_t kDeviceStringSize = 270;

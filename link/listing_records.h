@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace dotlink {
+#include "link/protocol.h"
 
-constexpr std::uint8_t kRecordDirectory = 0x10;
-constexpr std::uint8_t kRecordFile = 0x20;
+namespace dotlink {
 
 struct ListingRow {
   std::string kind;  // "directory" or "file"

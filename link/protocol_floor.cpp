@@ -6,11 +6,11 @@ namespace dotlink {
 
 namespace {
 
-constexpr std::int64_t kTxFifo = 480;
-constexpr TimeNs kRequestIdleGap = Ms(20);
-constexpr TimeNs kCodePacing = Ms(100);  // 50 ms after each of the first two bytes
-constexpr TimeNs kReadPause = Ms(50);
-constexpr TimeNs kReplySilence = Ms(600);
+constexpr std::int64_t kTxFifo = static_cast<std::int64_t>(kBridgeFifoBytes);
+constexpr TimeNs kRequestIdleGap = Ms(kRequestIdleGapMs);
+constexpr TimeNs kCodePacing = 2 * Ms(kHeaderPauseMs);  // after each of the first two bytes
+constexpr TimeNs kReadPause = Ms(kReplyPauseMs);
+constexpr TimeNs kReplySilence = Ms(kPortTimeoutMs);
 
 TimeNs UpToFrame(TimeNs t) { return (t + Ms(1) - 1) / Ms(1) * Ms(1); }
 

@@ -10,12 +10,10 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "link/command_codes.h"
+#include "link/protocol.h"
 
 namespace dotlink {
-
-constexpr std::int64_t kLineBaud = 230400;
-constexpr std::int64_t kLineBitsPerByte = 10;                               // start, 8 data, stop
-constexpr std::int64_t kLineBytesPerSecond = kLineBaud / kLineBitsPerByte;  // 23,040
 
 // Time the line takes for `bytes` back to back.
 TimeNs LineTime(std::int64_t bytes);
@@ -29,7 +27,7 @@ TimeNs ExchangeFloor(std::int64_t requestBytes, std::int64_t replyBytes);
 TimeNs ChainFloor(std::int64_t requestBytes, std::int64_t resultReplyBytes);
 
 // Bytes on the wire of a request or reply: three code bytes first.
-constexpr std::int64_t kCodeBytes = 3;
+constexpr std::int64_t kCodeBytes = static_cast<std::int64_t>(kCodeLength);
 // A list or read request for `pathBytes` of path.
 constexpr std::int64_t PathRequestBytes(std::int64_t pathBytes) { return kCodeBytes + pathBytes; }
 // A write request: code, one length byte, the path, then the content.

@@ -18,8 +18,8 @@ bool DecodeSummary(const std::uint8_t* reply, std::uint32_t length, std::int32_t
       // One storage, named by its letter. A reply without the letter names
       // none we know, like an unknown letter.
       if (length >= 5) {
-        if (reply[4] == 's') value = kSummarySdCard;
-        if (reply[4] == 'u') value = kSummaryUDisk;
+        if (reply[4] == kSummaryLetterSdCard) value = kSummarySdCard;
+        if (reply[4] == kSummaryLetterUDisk) value = kSummaryUDisk;
       }
       return true;
     case 2:

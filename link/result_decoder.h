@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "link/protocol.h"
+
 namespace dotlink {
 
 // Decodes the reply of `length` bytes in `reply` to the result request of
@@ -16,13 +18,5 @@ namespace dotlink {
 // Any other pair is false. Never reads a byte beyond `length`.
 bool DecodeResult(int pair, const std::uint8_t* reply, std::uint32_t length,
                   const std::uint8_t* ack, std::int32_t& value);
-
-// Storage-summary and write-status values.
-constexpr std::int32_t kSummaryNone = 0;
-constexpr std::int32_t kSummarySdCard = 1;
-constexpr std::int32_t kSummaryUDisk = 2;
-constexpr std::int32_t kSummaryBoth = 3;
-constexpr std::int32_t kWriteStored = 5;
-constexpr std::int32_t kWriteNotStored = 6;
 
 }  // namespace dotlink

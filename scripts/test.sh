@@ -9,7 +9,7 @@ export GSETTINGS_BACKEND=memory
 jobs=$(nproc)
 
 build() {  # build DIR SANITIZER
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTLINK_SANITIZE="$2" >/dev/null
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOTLINK_WERROR=ON -DDOTLINK_SANITIZE="$2" >/dev/null
   cmake --build "$1" -j "$jobs"
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "hiduart/cp2110_reports.h"
+#include "link/protocol.h"
 
 namespace dotlink::sim {
 
@@ -47,6 +48,6 @@ constexpr std::uint32_t kMinBaudRate = cp2110::kMinBaudRate;
 constexpr std::uint32_t kMaxBaudRate = cp2110::kMaxBaudRate;
 
 // Both FIFOs of the chip hold this many bytes.
-constexpr std::size_t kFifoSize = 480;
+constexpr std::size_t kFifoSize = kBridgeFifoBytes;
 
 }  // namespace dotlink::sim

@@ -93,8 +93,8 @@ std::vector<std::uint8_t> CDisplayResponder::Summary() const {
   const bool hasUDisk = uDisk != nullptr && uDisk->IsPresent();
   const bool hasSdCard = sdCard != nullptr && sdCard->IsPresent();
   if (hasUDisk && hasSdCard) return {2};
-  if (hasUDisk) return {1, kSummaryUDisk};
-  if (hasSdCard) return {1, kSummarySdCard};
+  if (hasUDisk) return {1, kSummaryLetterUDisk};
+  if (hasSdCard) return {1, kSummaryLetterSdCard};
   return {0};
 }
 

@@ -12,16 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "link/protocol.h"
 #include "sim/storage.h"
 
 namespace dotlink::sim {
-
-// Listing record types.
-constexpr std::uint8_t kRecordDirectory = 0x10;
-constexpr std::uint8_t kRecordFile = 0x20;
-// Storage letters of a one-storage summary.
-constexpr std::uint8_t kSummaryUDisk = 'u';
-constexpr std::uint8_t kSummarySdCard = 's';
 
 class CDisplayResponder {
  public:

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hiduart/hid_device.h"
+#include "link/protocol.h"
 #include "sim/bridge_faults.h"
 #include "sim/chip_reports.h"
 #include "sim/display_counters.h"
@@ -38,7 +39,7 @@ namespace dotlink::sim {
 // The line settings the display talks with: 230400 baud, 8 data bits, no
 // parity, 1 stop bit, no flow control. Bytes sent any other way are noise
 // to it.
-constexpr UartSettings kDisplaySettings{230400, 0, 0, 3, 0};
+constexpr UartSettings kDisplaySettings{kLineBaud, 0, 0, 3, 0};
 
 // The folder names a host folder holds the two storages in.
 constexpr const char* kUDiskFolder = "U Disk";

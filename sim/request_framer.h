@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "link/protocol.h"
 
 namespace dotlink::sim {
 
 // How long the line stays quiet before the display takes a request that
 // carries a path or content as complete.
-constexpr TimeNs kRequestIdle = Ms(20);
+constexpr TimeNs kRequestIdle = Ms(kRequestIdleGapMs);
 
 struct DisplayRequest {
   int pair = -1;

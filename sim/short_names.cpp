@@ -1,11 +1,13 @@
 #include "sim/short_names.h"
 
+#include "link/protocol.h"
+
 namespace dotlink::sim {
 
 namespace {
 
-constexpr std::size_t kBaseLength = 8;
-constexpr std::size_t kExtensionLength = 3;
+constexpr std::size_t kBaseLength = kShortNameBase;
+constexpr std::size_t kExtensionLength = kShortNameExtension;
 
 bool IsShortNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;

@@ -23,20 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/pump_events.h"
 #include "ui/dialog/message_boxes.h"
 
 namespace automation_test {
 
-template <class Condition>
-bool PumpUntil(Condition condition, std::chrono::milliseconds patience = std::chrono::seconds(20)) {
-  const auto giveUp = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > giveUp) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
+using test_support::PumpUntil;
 
 // Sets an environment variable (or unsets it, for null) for the life of this
 // object.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/pump_events.h"
 #include "ui/clipboard/clipboard_file.h"
 #include "ui/clipboard/clipboard_files.h"
 #include "ui/clipboard/file_uri.h"
@@ -33,10 +34,7 @@ constexpr int kPatienceMs = 10000;
 // Keeps the event loop running while xclip works: Qt answers xclip's
 // selection requests from it.
 void PumpUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(kPatienceMs);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
+  test_support::PumpUntil(done, std::chrono::milliseconds(kPatienceMs));
 }
 
 // xclip -o of one target of the clipboard.

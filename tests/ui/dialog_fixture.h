@@ -25,6 +25,7 @@
 #include "base/clock.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/pump_events.h"
 #include "ui/dialog/accessibility.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
@@ -146,13 +147,7 @@ class CDialogTest : public ::testing::Test {
   template <class Condition>
   bool PumpUntil(Condition condition,
                  std::chrono::milliseconds patience = std::chrono::seconds(20)) {
-    const auto giveUp = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return test_support::PumpUntil(condition, patience);
   }
   // Until no request is outstanding.
   bool Settle() {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "cli/simulator.h"
+#include "sim/simulator.h"
 #include "ui/automation/automation_factory.h"
 #include "ui/automation/registration.h"
 #include "ui/automation/strings.h"
@@ -90,7 +90,7 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   if (!m_cmdInfo.m_strSimulateFolder.empty()) {
-    m_pSimulator = std::make_unique<CSimulator>();
+    m_pSimulator = std::make_unique<dotlink::sim::CSimulator>();
     if (!m_pSimulator->Install(m_cmdInfo.m_strSimulateFolder)) {
       std::fprintf(stderr, "%s: cannot simulate a display from %s\n",
                    qPrintable(QCoreApplication::applicationName()),

@@ -15,7 +15,9 @@ class QApplication;
 class QEventLoop;
 class QWidget;
 class CAutomationFactory;
+namespace dotlink::sim {
 class CSimulator;
+}
 
 // Exit statuses of Run.
 constexpr int kExitOk = 0;
@@ -60,7 +62,7 @@ class CDotlinkApp {
 
   std::unique_ptr<QApplication> m_pQtApp;
   std::unique_ptr<CAutomationFactory> m_pFactory;
-  std::unique_ptr<CSimulator> m_pSimulator;
+  std::unique_ptr<dotlink::sim::CSimulator> m_pSimulator;
   int m_nLocks = 0;
   QEventLoop* m_pHoldLoop = nullptr;  // set while the program waits for its last client
   int m_nExitCode = kExitOk;

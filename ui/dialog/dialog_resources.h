@@ -3,6 +3,8 @@
 // so tests and the accessibility tree find each control by its id.
 #pragma once
 
+#include "worker/request_outcome.h"
+
 // Main dialog (102) controls, in tab order.
 constexpr int IDC_CONNECT = 1000;
 constexpr int IDC_GOBACK = 1001;
@@ -27,14 +29,15 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
 constexpr const char* kMainCaption = "Dotlink v1.0";
 
-// Row 0's status texts. The busy ones also tell that a request is out.
-constexpr const char* kStatusOpening = "Opening...";
-constexpr const char* kStatusNotOpen = "Not Open!";
-constexpr const char* kStatusClosed = "Closed!";
-constexpr const char* kStatusNoContent = "no content";
-constexpr const char* kStatusCopying = "Copying...";
-constexpr const char* kStatusPasting = "pasting...";
-constexpr const char* kStatusClipCopying = "Copying to Clipboard...";
+// Row 0's status texts and the transfers' outcomes and questions, shared
+// with the command line.
+using dotlink::kStatusClipCopying;
+using dotlink::kStatusClosed;
+using dotlink::kStatusCopying;
+using dotlink::kStatusNoContent;
+using dotlink::kStatusNotOpen;
+using dotlink::kStatusOpening;
+using dotlink::kStatusPasting;
 
 // Row kinds in column 0.
 constexpr const char* kKindDirectory = "directory";
@@ -49,20 +52,19 @@ constexpr const char* kAboutCaption = "About Dotlink";
 constexpr const char* kAboutVersion = "Dotlink Version 1.0";
 constexpr const char* kAboutLine2 = "Files for braille displays";
 
-// Transfers: the outcomes and the questions.
-constexpr const char* kCaptionSuccessful = "successful";
-constexpr const char* kCaptionError = "error";
-constexpr const char* kCopySucceeded = "Copy file successfully!";
-constexpr const char* kCreateFileError = "Create file error!";
-constexpr const char* kCopyError = "Copy file error!";
-constexpr const char* kPasteSucceeded = "Paste file successfully!";
-constexpr const char* kPasteError = "Paste file error!";
-constexpr const char* kCantPaste = "Can't paste this file.";
-constexpr const char* kReplaceQuestion = "Still replace the existed file?";
-constexpr const char* kReplaceCaption = "please choice";
-constexpr const char* kClipCopySucceeded = "Copy to clipboard successfully!";
-constexpr const char* kClipCopyError = "Copy to Clipboard error!";
-constexpr const char* kNoClipFile = "Can't find file or file too large.";
+using dotlink::kCantPaste;
+using dotlink::kCaptionError;
+using dotlink::kCaptionSuccessful;
+using dotlink::kClipCopyError;
+using dotlink::kClipCopySucceeded;
+using dotlink::kCopyError;
+using dotlink::kCopySucceeded;
+using dotlink::kCreateFileError;
+using dotlink::kNoClipFile;
+using dotlink::kPasteError;
+using dotlink::kPasteSucceeded;
+using dotlink::kReplaceCaption;
+using dotlink::kReplaceQuestion;
 
 // The progress timers' ids, and their common period.
 constexpr int kCopyTimer = 2;

@@ -103,6 +103,9 @@ bool CDotlinkDlg::OnInitDialog() {
   return true;
 }
 
+// The worker posts its results from its own thread into the window's message
+// queue; they arrive here as events on the user-interface thread, and only
+// here are they handed to the result handlers, which touch widgets.
 bool CDotlinkDlg::event(QEvent* e) {
   if (e->type() == CWindowMessageEvent::Type()) {
     MSG msg = static_cast<CWindowMessageEvent*>(e)->Message();

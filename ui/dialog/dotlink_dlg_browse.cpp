@@ -14,7 +14,10 @@
 
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/dotlink_dlg_parts.h"
 #include "worker/device_messages.h"
+
+using dialog_parts::FromLocal;
 
 namespace {
 
@@ -22,10 +25,6 @@ namespace {
 constexpr std::size_t kPathBoxLimit = 511;
 
 constexpr int kNameBytesRole = Qt::UserRole;
-
-QString FromLocal(const std::string& bytes) {
-  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
   auto* item = new QTreeWidgetItem;
@@ -47,12 +46,13 @@ QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
 
 void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
   const auto value = static_cast<std::int32_t>(lParam);
-  if (value == -1) {
+  const dotlink::EOutcome outcome = dotlink::ListingOutcome(value);
+  if (outcome == dotlink::EOutcome::Lost) {
     // The connection is lost; the path box keeps the last directory shown.
     ShowDisconnected(kStatusNotOpen, true);
     return;
   }
-  if (value == 0) {
+  if (outcome == dotlink::EOutcome::Failed) {
     m_listFiles->clear();
     SetStatusRow(0, 0, kStatusNoContent);
     ShowConnected();

@@ -10,6 +10,7 @@
 #include "ui/clipboard/clipboard.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/dotlink_dlg_parts.h"
 #include "ui/dialog/message_boxes.h"
 #include "worker/device_messages.h"
 
@@ -18,14 +19,10 @@ namespace {
 // A pasted file's name (with its extension) may have at most this many
 // bytes: an 8.3 name.
 constexpr std::size_t kPasteNameLimit = 12;
-// The file-content reply starts with three acknowledgement bytes.
-constexpr std::int32_t kReplyHeader = 3;
-
-void Tell(QWidget* parent, const char* text, const char* caption) {
-  MessageBoxes().Ask(parent, QString::fromLatin1(text), QString::fromLatin1(caption), MB_OK);
-}
 
 }  // namespace
+
+using dialog_parts::Tell;
 
 void CDotlinkDlg::CopyToClipboard() {
   if (m_hConnect->isEnabled()) return;  // not connected
@@ -41,20 +38,19 @@ void CDotlinkDlg::CopyToClipboard() {
 
 void CDotlinkDlg::OnClipCopyResult(WPARAM buffer, LPARAM lParam) {
   KillTimer(kClipCopyTimer);
-  const auto value = static_cast<std::int32_t>(lParam);
-  if (value == -1) {
+  const dotlink::CopiedFile file = dotlink::CopyOutcome(
+      static_cast<std::int32_t>(lParam), reinterpret_cast<const std::uint8_t*>(buffer));
+  if (file.kind == dotlink::EOutcome::Lost) {
     ShowDisconnected(kStatusClosed, false);
     return;
   }
-  const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
   bool copied = false;
   std::string dir;
   std::string target;
   // The name comes from the display: WriteClipboardFile takes it only as
   // one plain file name inside the private folder.
-  if (value >= kReplyHeader && reply != nullptr && PrivateTempDir(&dir) &&
-      WriteClipboardFile(dir, m_strClipName, reply + kReplyHeader,
-                         static_cast<std::size_t>(value - kReplyHeader), &target)) {
+  if (file.kind == dotlink::EOutcome::Done && PrivateTempDir(&dir) &&
+      WriteClipboardFile(dir, m_strClipName, file.content, file.size, &target)) {
     copied = PutFileOnClipboard(target, target.size(), true);
   }
   if (copied) {

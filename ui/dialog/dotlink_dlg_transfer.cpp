@@ -15,6 +15,7 @@
 #include "base/atomic_file.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/dotlink_dlg_parts.h"
 #include "ui/dialog/file_dialogs.h"
 #include "ui/dialog/message_boxes.h"
 #include "worker/device_messages.h"
@@ -24,20 +25,15 @@ namespace {
 // A pasted file's title (its name without the extension) must stay below
 // this many bytes: the display keeps names of eight.
 constexpr std::size_t kPasteTitleLimit = 9;
-// The file-content reply starts with three acknowledgement bytes.
-constexpr std::int32_t kReplyHeader = 3;
 // The timers stop counting here; the result shows 100%.
 constexpr int kTransferProgressLimit = 90;
 constexpr int kClipProgressLimit = 95;
 constexpr int kProgressStep = 5;
 
-void Tell(QWidget* parent, const char* text, const char* caption) {
-  MessageBoxes().Ask(parent, QString::fromLatin1(text), QString::fromLatin1(caption), MB_OK);
-}
-
-std::string ToLocalBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
 }  // namespace
+
+using dialog_parts::Tell;
+using dialog_parts::ToLocalBytes;
 
 int CDotlinkDlg::SelectionMark() const {
   QTreeWidgetItem* current = m_listFiles->currentItem();
@@ -140,18 +136,15 @@ void CDotlinkDlg::SetProgressText(int percent) {
 
 void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
   KillTimer(kCopyTimer);
-  const auto value = static_cast<std::int32_t>(lParam);
-  if (value == -1) {
+  const dotlink::CopiedFile file = dotlink::CopyOutcome(
+      static_cast<std::int32_t>(lParam), reinterpret_cast<const std::uint8_t*>(buffer));
+  if (file.kind == dotlink::EOutcome::Lost) {
     ShowDisconnected(kStatusClosed, false);
     return;
   }
-  const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
-  // A reply too short for its own header carries no file: a failed copy,
-  // never a success with a made-up file.
-  if (value < kReplyHeader || reply == nullptr) {
+  if (file.kind == dotlink::EOutcome::Failed) {
     Tell(this, kCopyError, kCaptionError);
-  } else if (!dotlink::WriteFileAtomically(m_strLocalFile, reply + kReplyHeader,
-                                           static_cast<std::size_t>(value - kReplyHeader))) {
+  } else if (!dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size)) {
     Tell(this, kCreateFileError, kCaptionError);
   } else {
     SetProgressText(100);
@@ -162,12 +155,12 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
 
 void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
   KillTimer(kPasteTimer);
-  const auto value = static_cast<std::int32_t>(lParam);
-  if (value == -1) {
+  const dotlink::EOutcome outcome = dotlink::PasteOutcome(static_cast<std::int32_t>(lParam));
+  if (outcome == dotlink::EOutcome::Lost) {
     ShowDisconnected(kStatusClosed, false);
     return;
   }
-  if (value == 5) {  // stored by the display
+  if (outcome == dotlink::EOutcome::Done) {
     SetProgressText(100);
     Tell(this, kPasteSucceeded, kCaptionSuccessful);
   } else {

@@ -1,4 +1,4 @@
-#include "cli/simulator.h"
+#include "sim/simulator.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -6,9 +6,11 @@
 
 #include "hiduart/hid_device.h"
 
+namespace dotlink::sim {
+
 CSimulator::~CSimulator() {
-  if (m_bInstalled) dotlink::SetHidBackend(nullptr);
-  if (m_bVirtualTime) dotlink::SetClock(nullptr);
+  if (m_bInstalled) SetHidBackend(nullptr);
+  if (m_bVirtualTime) SetClock(nullptr);
 }
 
 bool CSimulator::Install(const std::string& folder) {
@@ -16,12 +18,12 @@ bool CSimulator::Install(const std::string& folder) {
   if (!std::filesystem::is_directory(folder, error)) return false;
   const char* virtualTime = std::getenv("DOTLINK_VIRTUAL_TIME");
   if (virtualTime != nullptr && std::string(virtualTime) == "1") {
-    dotlink::SetClock(&m_virtualClock);
+    SetClock(&m_virtualClock);
     m_bVirtualTime = true;
   }
   m_pBridge = &m_bridges.AddBridge();
   m_pBridge->UseHostFolder(folder);
-  dotlink::SetHidBackend(&m_bridges);
+  SetHidBackend(&m_bridges);
   m_bInstalled = true;
   return true;
 }
@@ -29,3 +31,5 @@ bool CSimulator::Install(const std::string& folder) {
 std::vector<std::string> CSimulator::LeftOut() const {
   return m_pBridge != nullptr ? m_pBridge->LeftOutHostPaths() : std::vector<std::string>{};
 }
+
+}  // namespace dotlink::sim

@@ -11,6 +11,8 @@
 #include "base/clock.h"
 #include "sim/emulated_bridges.h"
 
+namespace dotlink::sim {
+
 class CSimulator {
  public:
   CSimulator() = default;
@@ -24,9 +26,11 @@ class CSimulator {
   std::vector<std::string> LeftOut() const;
 
  private:
-  dotlink::CVirtualClock m_virtualClock;
+  CVirtualClock m_virtualClock;
   bool m_bVirtualTime = false;
-  dotlink::sim::CEmulatedBridges m_bridges;
-  dotlink::sim::CEmulatedBridge* m_pBridge = nullptr;
+  CEmulatedBridges m_bridges;
+  CEmulatedBridge* m_pBridge = nullptr;
   bool m_bInstalled = false;
 };
+
+}  // namespace dotlink::sim
