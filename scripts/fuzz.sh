@@ -12,9 +12,8 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(listing_records result_decoder chip_reports display_framing device_path clipboard_uri)
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOTLINK_WERROR=ON -DDOTLINK_SANITIZE=fuzzer -DDOTLINK_BUILD_UI=OFF -DDOTLINK_BUILD_TESTS=OFF -DDOTLINK_BUILD_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 status=0
 for target in "${targets[@]}"; do
