@@ -31,6 +31,7 @@ enum : HID_UART_STATUS {
   HID_UART_DEVICE_ACCESS_ERROR = 0x15,  // the system refused access (permissions)
   HID_UART_DEVICE_BUSY = 0x16,          // another program holds the device
   HID_UART_DEVICE_NOT_SUPPORTED = 0x17,
+  HID_UART_DEVICE_IN_USE = 0x18,  // another Dotlink program has the device (Dotlink's own)
   HID_UART_UNKNOWN_ERROR = 0xFF,
 };
 
@@ -80,6 +81,9 @@ HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, st
                                   char* deviceString, std::uint32_t options);
 
 // Opens device `deviceNum` and enables its UART. On failure *device is null.
+// The handle holds the device's lock between Dotlink programs until it is
+// closed; HID_UART_DEVICE_IN_USE, before anything is sent, when another
+// program holds it.
 HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,
                              std::uint16_t pid);
 
