@@ -105,9 +105,10 @@ TEST_F(CTransferTest, CopyToPcThatCannotWriteLeavesNoPartialFile) {
   }
 }
 
-// Paste From PC refuses a title of nine characters or more before anything
-// is sent, and writes a shorter one into the current directory.
-TEST_F(CTransferTest, PasteFromPcChecksTheTitleLength) {
+// Paste From PC refuses a name that does not fit 8.3 before anything is
+// sent (the display would keep it under a cut name), and writes one that
+// fits into the current directory.
+TEST_F(CTransferTest, PasteFromPcTakesOnlyEightDotThreeNames) {
   struct Case {
     const char* file;
     const char* message;
@@ -115,6 +116,9 @@ TEST_F(CTransferTest, PasteFromPcChecksTheTitleLength) {
   };
   const Case cases[] = {
       {"LONGNAME1.txt", "Can't paste this file.", false},
+      {"NINECHARS.T", "Can't paste this file.", false},
+      {"NOTES.TEXT", "Can't paste this file.", false},
+      {"A.B.TXT", "Can't paste this file.", false},
       {"LONGNAME.txt", "Paste file successfully!", true},
   };
   CDotlinkDlg& dlg = BrowseUDisk();

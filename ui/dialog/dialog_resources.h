@@ -3,6 +3,8 @@
 // so tests and the accessibility tree find each control by its id.
 #pragma once
 
+#include "link/paste_rules.h"
+
 // Main dialog (102) controls, in tab order.
 constexpr int IDC_CONNECT = 1000;
 constexpr int IDC_GOBACK = 1001;
@@ -35,6 +37,11 @@ constexpr const char* kStatusNoContent = "no content";
 constexpr const char* kStatusCopying = "Copying...";
 constexpr const char* kStatusPasting = "pasting...";
 constexpr const char* kStatusClipCopying = "Copying to Clipboard...";
+// Busy too: a close or a disconnect waits for the paste under way, because
+// the display would store a file cut off mid-request under its name.
+constexpr const char* kStatusClosingAfterPaste = "Dotlink closes when the file is written.";
+constexpr const char* kStatusDisconnectingAfterPaste =
+    "The connection closes when the file is written.";
 
 // Row kinds in column 0.
 constexpr const char* kKindDirectory = "directory";
@@ -57,7 +64,7 @@ constexpr const char* kCreateFileError = "Create file error!";
 constexpr const char* kCopyError = "Copy file error!";
 constexpr const char* kPasteSucceeded = "Paste file successfully!";
 constexpr const char* kPasteError = "Paste file error!";
-constexpr const char* kCantPaste = "Can't paste this file.";
+constexpr const char* kCantPaste = dotlink::kCantPasteText;  // a name that does not fit 8.3
 constexpr const char* kReplaceQuestion = "Still replace the existed file?";
 constexpr const char* kReplaceCaption = "please choice";
 constexpr const char* kClipCopySucceeded = "Copy to clipboard successfully!";

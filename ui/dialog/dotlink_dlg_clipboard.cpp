@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/paste_rules.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-// A pasted file's name (with its extension) may have at most this many
-// bytes: an 8.3 name.
-constexpr std::size_t kPasteNameLimit = 12;
 // The file-content reply starts with three acknowledgement bytes.
 constexpr std::int32_t kReplyHeader = 3;
 
@@ -82,7 +80,7 @@ void CDotlinkDlg::PasteFromClipboard() {
     return;
   }
   const std::string name = m_strLocalFile.substr(m_strLocalFile.rfind('/') + 1);
-  if (name.size() > kPasteNameLimit) {
+  if (!dotlink::PasteNameFits(name)) {
     Tell(this, kCantPaste, kCaptionError);
     return;
   }

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "base/atomic_file.h"
+#include "link/paste_rules.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
@@ -21,9 +23,6 @@
 
 namespace {
 
-// A pasted file's title (its name without the extension) must stay below
-// this many bytes: the display keeps names of eight.
-constexpr std::size_t kPasteTitleLimit = 9;
 // The file-content reply starts with three acknowledgement bytes.
 constexpr std::int32_t kReplyHeader = 3;
 // The timers stop counting here; the result shows 100%.
@@ -84,14 +83,13 @@ void CDotlinkDlg::OnBnClickedPasteFromPc() {
   QString chosen;
   if (!FileDialogs().AskOpenPath(this, &chosen)) return;
   m_strLocalFile = ToLocalBytes(chosen);
-  const QFileInfo file(chosen);
-  // The title is what the display will keep as the name before the dot;
-  // counted in the bytes that go to the display.
-  if (ToLocalBytes(file.completeBaseName()).size() >= kPasteTitleLimit) {
+  // The name as it goes to the display, in its bytes.
+  const std::string name = ToLocalBytes(QFileInfo(chosen).fileName());
+  if (!dotlink::PasteNameFits(name)) {
     Tell(this, kCantPaste, kCaptionError);
     return;
   }
-  if (!ConfirmReplace(ToLocalBytes(file.fileName()))) return;
+  if (!ConfirmReplace(name)) return;
   if (PostTransfer(WM_DEV_PASTE, m_strLocalFile, &m_strCurDir)) {
     StartTransfer(kStatusPasting, kPasteTimer);
   }
@@ -102,6 +100,7 @@ bool CDotlinkDlg::PostTransfer(UINT message, const std::string& path,
   const LPARAM lParam = directory != nullptr ? reinterpret_cast<LPARAM>(directory->c_str()) : 0;
   if (PostThreadMessageA(m_thread.GetThreadId(), message, reinterpret_cast<WPARAM>(path.c_str()),
                          lParam)) {
+    m_bPasteOutstanding = message == WM_DEV_PASTE;
     return true;
   }
   // No worker to take it: the connection is gone, as if the transfer had
@@ -162,16 +161,28 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
 
 void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
   KillTimer(kPasteTimer);
+  m_bPasteOutstanding = false;
+  const EPendingClose pending = std::exchange(m_ePendingClose, EPendingClose::None);
+  if (pending == EPendingClose::Exit || pending == EPendingClose::ExitForSignal) {
+    // The request has ended whole: the close asked for goes on, with no
+    // message box in its way.
+    EndDialog(pending == EPendingClose::ExitForSignal);
+    return;
+  }
   const auto value = static_cast<std::int32_t>(lParam);
   if (value == -1) {
     ShowDisconnected(kStatusClosed, false);
     return;
   }
   if (value == 5) {  // stored by the display
-    SetProgressText(100);
+    if (pending == EPendingClose::None) SetProgressText(100);
     Tell(this, kPasteSucceeded, kCaptionSuccessful);
   } else {
     Tell(this, kPasteError, kCaptionError);
+  }
+  if (pending == EPendingClose::Disconnect) {
+    OnBnClickedClose();
+    return;
   }
   RefreshList();
 }
