@@ -50,6 +50,13 @@ struct Child {
   fs::path err;
 };
 
+void AppendOption(const char* variable, const char* separator, const std::string& option) {
+  const char* before = std::getenv(variable);
+  const std::string value =
+      before != nullptr && *before != '\0' ? before + std::string(separator) + option : option;
+  ::setenv(variable, value.c_str(), 1);
+}
+
 int ExitStatusOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? 1000 + WTERMSIG(status) : -1;
@@ -91,6 +98,13 @@ class OneProgramTest : public ::testing::Test {
         ::unsetenv("DOTLINK_VIRTUAL_TIME");
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       ::unsetenv("DOTLINK_BRIDGE_IDS");
+      if (std::string(program) == DOTLINK_EXE) {
+        // The exit status is what is checked: in sanitizer builds, what
+        // Debian's Qt keeps at exit or does on its own threads must not
+        // change it (the dialog tests check Dotlink's own code for that).
+        AppendOption("ASAN_OPTIONS", ":", "detect_leaks=0");
+        AppendOption("TSAN_OPTIONS", " ", "suppressions=" DOTLINK_TSAN_SUPP);
+      }
       std::vector<char*> argv{const_cast<char*>(program)};
       for (std::string& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
