@@ -49,6 +49,23 @@ TEST_F(CTransferTest, CopyToPcSavesTheDisplayFile) {
   }
 }
 
+// A display file without an extension is listed as "NOEXT.   " (its record
+// is NOEXT and blanks); copying that row brings its content, as the display
+// finds the file by the row's name.
+TEST_F(CTransferTest, CopyToPcOfAFileWithoutExtension) {
+  CDotlinkDlg& dlg = BrowseUDisk();
+  ASSERT_TRUE(m_uDisk->AddFile("\\NOEXT", "no extension"));
+  dlg.RefreshList();
+  ASSERT_TRUE(Settle());
+  m_files.savePath = m_folder.filePath(QStringLiteral("NOEXT"));
+  Select("NOEXT.   ");
+  dlg.OnBnClickedCopyToPc();
+  ASSERT_TRUE(UntilAsked(1));
+  EXPECT_EQ(m_boxes.asked[0].text, "Copy file successfully!");
+  EXPECT_EQ(ReadLocal(m_files.savePath), "no extension");
+  ASSERT_TRUE(Settle());
+}
+
 // Copy To PC asks nothing for a row that is not a file, and a cancelled
 // save dialog sends no request.
 TEST_F(CTransferTest, CopyToPcNeedsAFileRowAndAChosenPath) {
