@@ -38,6 +38,7 @@ class CGatedBackend final : public dotlink::IHidBackend {
     if (device == nullptr) return nullptr;
     return std::make_unique<CGatedDevice>(*this, std::move(device));
   }
+  std::string LockPath(const std::string& path) override { return m_inner.LockPath(path); }
 
   // The next read that waits for data (a time-out above 0), or the next
   // write after `skip` more, stops at the gate until Release.
