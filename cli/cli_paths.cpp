@@ -31,12 +31,6 @@ std::string_view DeviceFileName(std::string_view deviceFile) {
   return slash == std::string_view::npos ? deviceFile : deviceFile.substr(slash + 1);
 }
 
-bool PasteNameFits(std::string_view fileName) {
-  const std::size_t dot = fileName.rfind('.');
-  const std::size_t title = dot == std::string_view::npos ? fileName.size() : dot;
-  return title < 9;
-}
-
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/paste_rules.h"
+
 namespace dotlink {
 
 // A directory in the window's form: leading and trailing backslash ("\" for
@@ -15,9 +17,6 @@ std::string DeviceDirectory(std::string_view typed);
 std::string DeviceFile(std::string_view typed);
 // The name a file has on the display's list: after the last backslash.
 std::string_view DeviceFileName(std::string_view deviceFile);
-// The name rule of the window: a name whose part before its last dot has 9
-// or more characters cannot be pasted.
-bool PasteNameFits(std::string_view fileName);
 // A name from a display listing that can be one component of a local path
 // and of a device path: not empty, not "." or "..", and without '/', '\\'
 // or NUL. Anything else could lead a copy out of the folder it goes to.

@@ -54,6 +54,9 @@ class IHidBackend {
                                               std::uint16_t /*productId*/) {
     return 0;
   }
+  // The file whose lock stands for the device at `path` between Dotlink
+  // programs (see bridge_lock.h); empty when no other program can reach it.
+  virtual std::string LockPath(const std::string& /*path*/) { return std::string(); }
 };
 
 // The backend the bridge operations use. hidapi unless a test, the demo or

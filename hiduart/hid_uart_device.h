@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "hiduart/bridge_lock.h"
 #include "hiduart/cp2110_reports.h"
 #include "hiduart/hid_device.h"
 
@@ -51,12 +52,15 @@ class CReportSurplus {
 };
 
 struct HidUartDevice {
-  explicit HidUartDevice(std::unique_ptr<dotlink::IHidDevice> device)
-      : m_pDevice(std::move(device)) {}
+  HidUartDevice(std::unique_ptr<dotlink::IHidDevice> device, dotlink::CBridgeLock lock)
+      : m_lock(std::move(lock)), m_pDevice(std::move(device)) {}
 
   // Until the first HidUart_SetTimeouts.
   static constexpr std::uint32_t kDefaultTimeoutMs = 1000;
 
+  // Declared before the device, so it is released only after the device
+  // has been closed.
+  dotlink::CBridgeLock m_lock;
   std::unique_ptr<dotlink::IHidDevice> m_pDevice;
   std::uint32_t m_nReadTimeoutMs = kDefaultTimeoutMs;
   std::uint32_t m_nWriteTimeoutMs = kDefaultTimeoutMs;

@@ -108,6 +108,10 @@ class CHidapiBackend final : public IHidBackend {
     return CountUsbDevicesClaimedElsewhere(kSysUsbDevices, vendorId, productId);
   }
 
+  // The hidraw node itself (hidapi's path is the node's): whoever may use
+  // the bridge can open it, and it is the same file for every user.
+  std::string LockPath(const std::string& path) override { return path; }
+
  private:
   const bool m_bInitialised;
 };

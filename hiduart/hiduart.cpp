@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/clock.h"
+#include "hiduart/bridge_lock.h"
 #include "hiduart/cp2110_reports.h"
 #include "hiduart/device_list.h"
 #include "hiduart/hid_uart_device.h"
@@ -127,12 +128,23 @@ HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, s
   if (!dotlink::ListedBridge(deviceNum, vid, pid, &info)) return HID_UART_DEVICE_NOT_FOUND;
 
   dotlink::HidOpenError error = dotlink::HidOpenError::None;
+  // The lock comes first: a bridge another Dotlink program holds is not
+  // even opened, so nothing of its request can be purged or interleaved.
+  dotlink::CBridgeLock lock;
+  switch (lock.Acquire(dotlink::HidBackend().LockPath(info.path), &error)) {
+    case dotlink::ELockResult::Held:
+      break;
+    case dotlink::ELockResult::InUse:
+      return HID_UART_DEVICE_IN_USE;
+    case dotlink::ELockResult::Failed:
+      return StatusForOpenError(error);
+  }
   std::unique_ptr<dotlink::IHidDevice> hid = dotlink::HidBackend().Open(info.path, &error);
   if (hid == nullptr) return StatusForOpenError(error);
   // A chip whose UART cannot be enabled is of no use; `hid` closes it.
   if (!SendFeature(*hid, cp2110::EncodeUartEnable(true))) return HID_UART_DEVICE_IO_FAILED;
 
-  HidUartDevice* const handle = new (std::nothrow) HidUartDevice(std::move(hid));
+  HidUartDevice* const handle = new (std::nothrow) HidUartDevice(std::move(hid), std::move(lock));
   if (handle == nullptr) return HID_UART_UNKNOWN_ERROR;
   *device = handle;
   return HID_UART_SUCCESS;

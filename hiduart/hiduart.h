@@ -31,6 +31,7 @@ enum : HID_UART_STATUS {
   HID_UART_DEVICE_ACCESS_ERROR = 0x15,  // the system refused access (permissions)
   HID_UART_DEVICE_BUSY = 0x16,          // another program holds the device
   HID_UART_DEVICE_NOT_SUPPORTED = 0x17,
+  HID_UART_DEVICE_IN_USE = 0x18,  // another Dotlink program has the device (Dotlink's own)
   HID_UART_UNKNOWN_ERROR = 0xFF,
 };
 
@@ -81,12 +82,15 @@ HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, st
 
 // Opens device `deviceNum` of the last count and enables its UART.
 // Returns HID_UART_SUCCESS with *device set to a handle the caller must
-// close. On failure *device is null and the status says why:
+// close; the handle holds the device's lock between Dotlink programs until
+// it is closed. On failure *device is null and the status says why:
 //   HID_UART_INVALID_PARAMETER   `device` is null;
 //   HID_UART_DEVICE_NOT_FOUND    no such number in the last count, or the
 //                                bridge is gone;
 //   HID_UART_DEVICE_ACCESS_ERROR the system refused to open it (permissions);
-//   HID_UART_DEVICE_BUSY         another program holds it;
+//   HID_UART_DEVICE_BUSY         another program holds it open;
+//   HID_UART_DEVICE_IN_USE       another Dotlink program holds its lock
+//                                (nothing was sent to it);
 //   HID_UART_DEVICE_IO_FAILED    it opened but would not enable its UART, or
 //                                failed to open for another reason;
 //   HID_UART_UNKNOWN_ERROR       no memory for the handle.

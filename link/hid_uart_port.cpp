@@ -109,6 +109,9 @@ void CHidUartPort::NoteOpenFailure(HID_UART_STATUS status) {
     case HID_UART_DEVICE_BUSY:
       ++m_probe.busy;
       break;
+    case HID_UART_DEVICE_IN_USE:
+      ++m_probe.inUse;
+      break;
     default:
       ++m_probe.openFailed;
       break;

@@ -29,6 +29,7 @@ std::string Bridges(std::uint32_t count) {
 
 std::vector<std::string> DescribeProbe(const ProbeReport& report) {
   std::vector<std::string> lines;
+  if (report.inUse != 0) lines.push_back(kDisplayInUseText);
   if (report.claimedElsewhere != 0) {
     lines.push_back(
         (report.claimedElsewhere == 1

@@ -1,7 +1,8 @@
 // What the last connect attempt met on its way to a display, and the plain
-// words that tell the user which obstacle held: no bridge, a bridge another
-// program has claimed, a bridge this user may not open, a bridge held by
-// another program, or a bridge whose display did not answer.
+// words that tell the user which obstacle held: a display another Dotlink
+// program is using, no bridge, a bridge another program has claimed, a
+// bridge this user may not open, a bridge held by another program, or a
+// bridge whose display did not answer.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,13 @@
 
 namespace dotlink {
 
+// Said when a display is in use by another Dotlink program (that program
+// holds its bridge's lock).
+constexpr const char* kDisplayInUseText = "The display is in use by another Dotlink program.";
+
 struct ProbeReport {
   std::uint32_t bridges = 0;           // supported bridges listed as HID devices
+  std::uint32_t inUse = 0;             // another Dotlink program holds them
   std::uint32_t claimedElsewhere = 0;  // attached, but their HID interface is taken away
   std::uint32_t accessDenied = 0;      // the system refused to open them (permissions)
   std::uint32_t busy = 0;              // another program holds them open

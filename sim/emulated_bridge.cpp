@@ -60,6 +60,13 @@ CFolderStorage& CEmulatedBridge::UseFolderStorage(StorageId id,
 void CEmulatedBridge::UseHostFolder(const std::filesystem::path& root) {
   UseFolderStorage(StorageId::UDisk, root / kUDiskFolder);
   UseFolderStorage(StorageId::SdCard, root / kSdCardFolder);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_lockPath = root.string();
+}
+
+std::string CEmulatedBridge::LockPath() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lockPath;
 }
 
 void CEmulatedBridge::RemoveStorage(StorageId id) {

@@ -69,7 +69,13 @@ class CEmulatedBridge {
   CFolderStorage& UseFolderStorage(StorageId id, const std::filesystem::path& folder);
   // Both storages from one host folder: its sub-folders kUDiskFolder and
   // kSdCardFolder. A storage whose sub-folder is missing is not inserted.
+  // The folder then stands for this display between Dotlink programs: two
+  // programs simulating one folder lock each other out as two programs on
+  // one real bridge do (see hiduart/bridge_lock.h).
   void UseHostFolder(const std::filesystem::path& root);
+  // The file whose lock stands for this bridge; empty for a display kept in
+  // memory, which no other program can reach.
+  std::string LockPath() const;
   void RemoveStorage(StorageId id);
   // The host paths that folder storages leave out of listings.
   std::vector<std::string> LeftOutHostPaths() const;
@@ -118,6 +124,7 @@ class CEmulatedBridge {
 
   mutable std::mutex m_mutex;
   const HidDeviceInfo m_info;
+  std::string m_lockPath;
   BridgeFaults m_faults;
   CEmulatedDisplay m_display;
 

@@ -58,6 +58,14 @@ std::unique_ptr<IHidDevice> CEmulatedBridges::Open(const std::string& path, HidO
   return nullptr;
 }
 
+std::string CEmulatedBridges::LockPath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& bridge : m_bridges) {
+    if (bridge->Info().path == path) return bridge->LockPath();
+  }
+  return std::string();
+}
+
 std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
                                                       std::uint16_t productId) {
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -50,6 +50,8 @@ class CEmulatedBridges final : public IHidBackend {
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
   std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
+  // The host folder of a bridge that keeps its storages in one, else empty.
+  std::string LockPath(const std::string& path) override;
 
  private:
   mutable std::mutex m_mutex;

@@ -25,7 +25,26 @@ bool IsShortPart(std::string_view part, std::size_t maxLength) {
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
+
+std::string RequestedName(std::string_view requested) {
+  // FAT compares the padded 8 + 3 form: blanks that pad the base or the
+  // extension, and the dot of an empty extension, are not part of the name.
+  const std::size_t dot = requested.find('.');
+  if (dot == std::string_view::npos) return std::string(WithoutTrailingBlanks(requested));
+  std::string name(WithoutTrailingBlanks(requested.substr(0, dot)));
+  const std::string_view extension = WithoutTrailingBlanks(requested.substr(dot + 1));
+  if (!extension.empty()) {
+    name += '.';
+    name += extension;
+  }
+  return name;
+}
 
 bool IsShortName(std::string_view name) {
   const std::size_t dot = name.find('.');
@@ -70,13 +89,13 @@ bool SplitDevicePath(std::string_view text, DevicePath* path) {
   std::size_t start = 1;
   while (true) {
     const std::size_t end = text.find('\\', start);
-    const std::string_view part =
-        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string part = RequestedName(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!IsShortName(part)) {
       path->clear();
       return false;
     }
-    path->emplace_back(part);
+    path->push_back(part);
     if (end == std::string_view::npos) return true;
     start = end + 1;
   }

@@ -32,10 +32,18 @@ std::string FileRecordName(std::string_view name);
 // A directory name in a listing record: upper case, padded with spaces to 8.
 std::string DirectoryRecordName(std::string_view name);
 
+// A name as the PC requested it, reduced to the name FAT looks up: the
+// blanks that pad the base name or the extension and the dot of an empty
+// extension dropped, so the row "NOEXT.   " (a file record "NOEXT" plus
+// blanks) and "NOEXT." both name NOEXT, and "BOOK    .TXT" names BOOK.TXT.
+// Case is left as it is: every comparison ignores it.
+std::string RequestedName(std::string_view requested);
+
 // Splits a path as the PC sends it: a backslash, then names separated by
-// single backslashes, no trailing backslash; "\" alone is the root. False
-// unless every name is a short name, so no path can ever climb out of a
-// storage ("..", "." and empty names are refused).
+// single backslashes, no trailing backslash; "\" alone is the root. Each
+// name is taken as RequestedName reads it. False unless every name is then a
+// short name, so no path can ever climb out of a storage ("..", "." and
+// empty names are refused).
 bool SplitDevicePath(const std::uint8_t* bytes, std::size_t length, DevicePath* path);
 bool SplitDevicePath(std::string_view text, DevicePath* path);
 

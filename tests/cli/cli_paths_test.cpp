@@ -25,14 +25,6 @@ TEST(CliPaths, TypedPathsBecomeTheWindowsForm) {
   }
 }
 
-TEST(CliPaths, NamesWithNineOrMoreCharactersBeforeTheDotCannotBePasted) {
-  EXPECT_TRUE(dotlink::PasteNameFits("LONGNAME.txt"));
-  EXPECT_FALSE(dotlink::PasteNameFits("LONGNAME1.txt"));
-  EXPECT_TRUE(dotlink::PasteNameFits("a.b.c"));
-  EXPECT_FALSE(dotlink::PasteNameFits("NOEXTENSION"));
-  EXPECT_TRUE(dotlink::PasteNameFits("SHORT"));
-}
-
 TEST(CliPaths, OnlyPlainNamesFromAListingBecomeLocalNames) {
   struct Case {
     std::string name;

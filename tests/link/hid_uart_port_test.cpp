@@ -113,21 +113,24 @@ TEST_F(PortTest, OpenAndSendSkipsEveryKindOfFailingDevice) {
 }
 
 TEST_F(PortTest, TheProbeReportSortsEveryBridgeByWhatStoppedIt) {
-  fake::Device denied, busy, gone, noConfig, silent;
+  fake::Device denied, busy, inUse, gone, noConfig, silent;
   denied.openFails = true;
   denied.openStatus = HID_UART_DEVICE_ACCESS_ERROR;
   busy.openFails = true;
   busy.openStatus = HID_UART_DEVICE_BUSY;
+  inUse.openFails = true;
+  inUse.openStatus = HID_UART_DEVICE_IN_USE;
   gone.stringFails = true;
   noConfig.configFails = true;
   silent.failWritesFrom = 0;  // opened and set up, but the probe went nowhere
-  fake::Reset({denied, busy, gone, noConfig, silent});
+  fake::Reset({denied, busy, inUse, gone, noConfig, silent});
   fake::SetClaimedElsewhere(2);
   CHidUartPort port;
   ASSERT_TRUE(port.Enumerate());
   EXPECT_FALSE(port.OpenAndSend(kProbe, 3, nullptr));
   const dotlink::ProbeReport& report = port.Probe();
-  EXPECT_EQ(report.bridges, 5u);
+  EXPECT_EQ(report.bridges, 6u);
+  EXPECT_EQ(report.inUse, 1u);
   EXPECT_EQ(report.claimedElsewhere, 2u);
   EXPECT_EQ(report.accessDenied, 1u);
   EXPECT_EQ(report.busy, 1u);

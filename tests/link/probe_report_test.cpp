@@ -41,4 +41,17 @@ TEST(ProbeReport, CountsAreSpelledForOneAndForMany) {
   EXPECT_TRUE(Says(lines[2], "2 bridges were opened")) << lines[2];
 }
 
+// Another Dotlink program on the display is the one thing the user can act on
+// at once: it comes first, in the words the command line prints.
+TEST(ProbeReport, ADisplayInUseBySomeoneElseComesFirst) {
+  dotlink::ProbeReport report;
+  report.bridges = 2;
+  report.inUse = 1;
+  report.opened = 1;
+  const std::vector<std::string> lines = dotlink::DescribeProbe(report);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "The display is in use by another Dotlink program.");
+  EXPECT_TRUE(Says(lines[1], "A bridge was opened, but no display answered")) << lines[1];
+}
+
 }  // namespace

@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {PathRequest(CMD_READ_UDISK, "\\BOOKS\\a.txt"), Code(2 * CMD_UDISK_READ_RESULT)},
             Reply(CMD_UDISK_READ_RESULT, ToBytes("abc"))},
+        // The window shows the record "README" plus blanks as the row
+        // "README.   "; FAT finds the file by that name.
+        ExchangeCase{
+            "FileWithoutExtensionByItsRowName",
+            true,
+            true,
+            {PathRequest(CMD_READ_UDISK, "\\BOOKS\\README.   "), Code(2 * CMD_UDISK_READ_RESULT)},
+            Reply(CMD_UDISK_READ_RESULT, ToBytes("r"))},
+        ExchangeCase{
+            "FileByPaddedNameInAnyCase",
+            true,
+            true,
+            {PathRequest(CMD_READ_UDISK, "\\books   \\readme."), Code(2 * CMD_UDISK_READ_RESULT)},
+            Reply(CMD_UDISK_READ_RESULT, ToBytes("r"))},
         ExchangeCase{"FileContentOfSdCard",
                      true,
                      true,

@@ -67,6 +67,19 @@ TEST(ShortNamesTest, SplitsOnlyWellFormedPaths) {
       {"\\.\\A.TXT", false, {}},
       {"\\BOOKS/A.TXT", false, {}},
       {"\\LONGERNAME.TXT", false, {}},
+      // Names are looked up as FAT does: the blanks that pad the base or the
+      // extension and the dot of an empty extension are not part of them.
+      {"\\NOEXT.   ", true, {"NOEXT"}},
+      {"\\NOEXT.", true, {"NOEXT"}},
+      {"\\NOEXT   ", true, {"NOEXT"}},
+      {"\\BOOK    .TXT", true, {"BOOK.TXT"}},
+      {"\\BOOKS   \\A.B  ", true, {"BOOKS", "A.B"}},
+      {"\\ BOOK.TXT", false, {}},
+      {"\\A B.TXT", false, {}},
+      {"\\.   ", false, {}},
+      {"\\..  ", false, {}},
+      {"\\   ", false, {}},
+      {"\\A..", false, {}},
   };
   for (const auto& c : cases) {
     DevicePath parts{"left over"};

@@ -111,7 +111,7 @@ TEST_F(CClipboardTest, CopyTakesOnlyASafeNameFromTheDisplay) {
 }
 
 // A paste takes the first copied file that opens and is below 1 MiB, and
-// refuses a name of more than twelve characters.
+// refuses a name that does not fit 8.3.
 TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
   struct Case {
     const char* name;
@@ -128,12 +128,16 @@ TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
       {"a file that is gone", {"GONE.TXT"}, "Can't find file or file too large.", nullptr},
       {"a name of 12 characters", {"ABCDEFGH.TXT"}, "Paste file successfully!", "ABCDEFGH.TXT"},
       {"a name of 13 characters", {"ABCDEFGHI.TXT"}, "Can't paste this file.", nullptr},
+      {"9 characters before the dot", {"NINECHARS.T"}, "Can't paste this file.", nullptr},
+      {"a 4-character extension", {"NOTES.TEXT"}, "Can't paste this file.", nullptr},
   };
   MakeFile(QStringLiteral("BIG.TXT"), 2 * 1024 * 1024);
   MakeFile(QStringLiteral("SMALL.TXT"), 10 * 1024);
   MakeFile(QStringLiteral("MIB.TXT"), 0x100000);
   MakeFile(QStringLiteral("ABCDEFGH.TXT"), 12);
   MakeFile(QStringLiteral("ABCDEFGHI.TXT"), 13);
+  MakeFile(QStringLiteral("NINECHARS.T"), 11);
+  MakeFile(QStringLiteral("NOTES.TEXT"), 10);
   CDotlinkDlg& dlg = BrowseUDisk();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,6 +153,10 @@ TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
       EXPECT_TRUE(DisplayFile(c.pasted) == local);  // not printed: up to 1 MiB
     }
     ASSERT_TRUE(Settle());
+  }
+  // Nothing was stored under a cut name.
+  for (const char* cut : {"NINECHAR.T", "NOTES.TEX"}) {
+    EXPECT_EQ(DisplayFile(cut), "<missing>") << cut;
   }
   // The sources were only read.
   for (const char* file : {"BIG.TXT", "SMALL.TXT", "ABCDEFGH.TXT"}) {

@@ -49,6 +49,23 @@ TEST_F(CTransferTest, CopyToPcSavesTheDisplayFile) {
   }
 }
 
+// A display file without an extension is listed as "NOEXT.   " (its record
+// is NOEXT and blanks); copying that row brings its content, as the display
+// finds the file by the row's name.
+TEST_F(CTransferTest, CopyToPcOfAFileWithoutExtension) {
+  CDotlinkDlg& dlg = BrowseUDisk();
+  ASSERT_TRUE(m_uDisk->AddFile("\\NOEXT", "no extension"));
+  dlg.RefreshList();
+  ASSERT_TRUE(Settle());
+  m_files.savePath = m_folder.filePath(QStringLiteral("NOEXT"));
+  Select("NOEXT.   ");
+  dlg.OnBnClickedCopyToPc();
+  ASSERT_TRUE(UntilAsked(1));
+  EXPECT_EQ(m_boxes.asked[0].text, "Copy file successfully!");
+  EXPECT_EQ(ReadLocal(m_files.savePath), "no extension");
+  ASSERT_TRUE(Settle());
+}
+
 // Copy To PC asks nothing for a row that is not a file, and a cancelled
 // save dialog sends no request.
 TEST_F(CTransferTest, CopyToPcNeedsAFileRowAndAChosenPath) {
@@ -105,9 +122,10 @@ TEST_F(CTransferTest, CopyToPcThatCannotWriteLeavesNoPartialFile) {
   }
 }
 
-// Paste From PC refuses a title of nine characters or more before anything
-// is sent, and writes a shorter one into the current directory.
-TEST_F(CTransferTest, PasteFromPcChecksTheTitleLength) {
+// Paste From PC refuses a name that does not fit 8.3 before anything is
+// sent (the display would keep it under a cut name), and writes one that
+// fits into the current directory.
+TEST_F(CTransferTest, PasteFromPcTakesOnlyEightDotThreeNames) {
   struct Case {
     const char* file;
     const char* message;
@@ -115,6 +133,9 @@ TEST_F(CTransferTest, PasteFromPcChecksTheTitleLength) {
   };
   const Case cases[] = {
       {"LONGNAME1.txt", "Can't paste this file.", false},
+      {"NINECHARS.T", "Can't paste this file.", false},
+      {"NOTES.TEXT", "Can't paste this file.", false},
+      {"A.B.TXT", "Can't paste this file.", false},
       {"LONGNAME.txt", "Paste file successfully!", true},
   };
   CDotlinkDlg& dlg = BrowseUDisk();

@@ -83,6 +83,40 @@ TEST(ConnectDiagnosis, EveryObstacleOfSeveralBridgesIsNamed) {
   EXPECT_NE(lines[2].find("2 bridges were opened, but no display answered"), std::string::npos);
 }
 
+// A second program on a display another one is connected to (here a second
+// port on a bridge that stands for the same display folder) sends it
+// nothing, says why, and gets the display once the first has let go.
+TEST(ConnectDiagnosis, ADisplayInUseIsLeftAloneAndNamed) {
+  device_test::CTempDir folder;
+  std::filesystem::create_directories(folder.Path() / "U Disk");
+  std::filesystem::create_directories(folder.Path() / "SD Card");
+  device_test::CWorkerRig rig;
+  dotlink::sim::CEmulatedBridge& display = rig.AddDisplay();
+  dotlink::sim::CEmulatedBridge& sameDisplay = rig.AddDisplay();
+  display.UseHostFolder(folder.Path());
+  sameDisplay.UseHostFolder(folder.Path());
+  ASSERT_EQ(rig.Connect(), 0);
+  const dotlink::sim::DisplayCounters before = rig.Counters(0);
+
+  static const std::uint8_t kProbe[] = {0xFF, 0xFF, 0xB1};
+  CHidUartPort second;
+  ASSERT_TRUE(second.Enumerate());
+  EXPECT_FALSE(second.OpenAndSend(kProbe, 3, nullptr));
+  EXPECT_EQ(second.Probe().inUse, 2u);
+  const std::vector<std::string> lines = dotlink::DescribeProbe(second.Probe());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], dotlink::kDisplayInUseText);
+  EXPECT_EQ(rig.Counters(0).bytesReceived, before.bytesReceived);
+  EXPECT_EQ(rig.Counters(1).bytesReceived, 0u);
+  // The first program still has its display.
+  EXPECT_EQ(rig.List("\\").lParam, 3);
+
+  rig.worker.Shutdown();
+  ASSERT_TRUE(second.Enumerate());
+  EXPECT_TRUE(second.OpenAndSend(kProbe, 3, nullptr));
+  second.Close();
+}
+
 TEST(ConnectDiagnosis, AClaimedBridgeIsNeitherListedNorOpenable) {
   device_test::CWorkerRig rig;
   rig.AddDisplay(Claimed());

@@ -38,11 +38,12 @@ class CGatedBackend final : public dotlink::IHidBackend {
     if (device == nullptr) return nullptr;
     return std::make_unique<CGatedDevice>(*this, std::move(device));
   }
+  std::string LockPath(const std::string& path) override { return m_inner.LockPath(path); }
 
   // The next read that waits for data (a time-out above 0), or the next
-  // write, stops at the gate until Release.
+  // write after `skip` more, stops at the gate until Release.
   void ArmRead() { Arm(EDeviceCall::ReadBegin); }
-  void ArmWrite() { Arm(EDeviceCall::Write); }
+  void ArmWrite(int skip = 0) { Arm(EDeviceCall::Write, skip); }
   // Real time: true once a call stands at the gate.
   bool WaitUntilBlocked(std::chrono::milliseconds patience = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -101,9 +102,10 @@ class CGatedBackend final : public dotlink::IHidBackend {
     std::unique_ptr<dotlink::IHidDevice> m_inner;
   };
 
-  void Arm(EDeviceCall kind) {
+  void Arm(EDeviceCall kind, int skip = 0) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_armed = kind;
+    m_nSkip = skip;
     m_bArmed = true;
     m_bReleased = false;
   }
@@ -116,6 +118,10 @@ class CGatedBackend final : public dotlink::IHidBackend {
   void PassGate(EDeviceCall kind) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (!m_bArmed || m_armed != kind) return;
+    if (m_nSkip > 0) {
+      --m_nSkip;
+      return;
+    }
     m_bArmed = false;
     m_bBlocked = true;
     m_changed.notify_all();
@@ -128,6 +134,7 @@ class CGatedBackend final : public dotlink::IHidBackend {
   std::condition_variable m_changed;
   std::vector<CDeviceCall> m_calls;
   EDeviceCall m_armed = EDeviceCall::ReadBegin;
+  int m_nSkip = 0;
   bool m_bArmed = false;
   bool m_bBlocked = false;
   bool m_bReleased = false;

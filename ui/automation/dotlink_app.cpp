@@ -12,6 +12,7 @@
 #include "ui/automation/strings.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/message_boxes.h"
+#include "ui/dialog/stop_signals.h"
 #include "ui/dialog/verbose_log.h"
 
 namespace {
@@ -108,15 +109,25 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
 void CDotlinkApp::RunMainDialog() {
   CDotlinkDlg dlg;
   m_pMainWnd = &dlg;
+  // A stop signal closes the window as Close does (a paste under way ends
+  // first) and ends the program even while automation clients hold it.
+  int stopSignal = 0;
+  CStopSignals stopSignals;
+  QObject::connect(&stopSignals, &CStopSignals::Raised, &dlg, [&](int signalNumber) {
+    if (stopSignal == 0) stopSignal = signalNumber;
+    dlg.CloseForSignal();
+    if (m_pHoldLoop != nullptr) m_pHoldLoop->quit();
+  });
   dlg.DoModal();
   // Closing under an automation client only hid the dialog, which ends its
   // modal loop here; the program lives on until the last client lets go.
-  if (m_nLocks > 0) {
+  if (m_nLocks > 0 && stopSignal == 0) {
     QEventLoop hold;
     m_pHoldLoop = &hold;
     hold.exec();
     m_pHoldLoop = nullptr;
   }
+  if (stopSignal != 0) m_nExitCode = kExitSignalBase + stopSignal;
   m_pMainWnd = nullptr;
 }
 

@@ -23,6 +23,8 @@ class CSimulator;
 constexpr int kExitOk = 0;
 constexpr int kExitNoSessionBus = 1;  // an automation start without a session bus
 constexpr int kExitUsage = 2;         // a command line the program cannot follow
+constexpr int kExitSignalBase = 128;  // closed by a stop signal: 128 + its number, as a shell
+                                      // reports a program that signal ended
 
 class CDotlinkApp {
  public:

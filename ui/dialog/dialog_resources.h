@@ -3,6 +3,7 @@
 // so tests and the accessibility tree find each control by its id.
 #pragma once
 
+#include "link/paste_rules.h"
 #include "worker/request_outcome.h"
 
 // Main dialog (102) controls, in tab order.
@@ -38,6 +39,11 @@ using dotlink::kStatusNoContent;
 using dotlink::kStatusNotOpen;
 using dotlink::kStatusOpening;
 using dotlink::kStatusPasting;
+// Busy too: a close or a disconnect waits for the paste under way, because
+// the display would store a file cut off mid-request under its name.
+constexpr const char* kStatusClosingAfterPaste = "Dotlink closes when the file is written.";
+constexpr const char* kStatusDisconnectingAfterPaste =
+    "The connection closes when the file is written.";
 
 // Row kinds in column 0.
 constexpr const char* kKindDirectory = "directory";

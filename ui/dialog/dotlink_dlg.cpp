@@ -2,6 +2,7 @@
 // the handlers, and closing.
 #include "ui/dialog/dotlink_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include "ui/dialog/dialog_icon.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/message_boxes.h"
+#include "ui/dialog/stop_signals.h"
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
 
@@ -187,7 +189,8 @@ bool CDotlinkDlg::IsBusy() const {
   const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   if (first == nullptr) return false;
   const QString status = first->text(0);
-  for (const char* busy : {kStatusOpening, kStatusCopying, kStatusPasting, kStatusClipCopying}) {
+  for (const char* busy : {kStatusOpening, kStatusCopying, kStatusPasting, kStatusClipCopying,
+                           kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
     if (status.startsWith(QLatin1String(busy))) return true;
   }
   return false;
@@ -196,6 +199,7 @@ bool CDotlinkDlg::IsBusy() const {
 void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
   m_listFiles->clear();
   m_thread.Shutdown();
+  m_bPasteOutstanding = false;  // no request survives the worker
   if (resetProgress) m_progress->setValue(0);
   EnableControls(false);
   m_hConnect->setEnabled(true);
@@ -214,7 +218,14 @@ void CDotlinkDlg::OnBnClickedConnect() {
   SetStatusRow(0, 0, kStatusOpening);
   FocusFirstRow();
   VerboseLog("connect: looking for a bridge");
-  if (m_thread.Prepare()) {
+  bool prepared = false;
+  {
+    // The worker thread starts here and inherits the block: a stop signal
+    // is taken on this thread and never interrupts a read of the bridge.
+    const CStopSignalBlock blocked;
+    prepared = m_thread.Prepare();
+  }
+  if (prepared) {
     if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_OPEN, 0, 0)) return;
     // A worker that cannot take the request is no connection either.
     m_thread.Shutdown();
@@ -239,8 +250,58 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
 }
 
 void CDotlinkDlg::OnBnClickedClose() {
+  if (m_bPasteOutstanding) {
+    WaitForPaste(EPendingClose::Disconnect);
+    return;
+  }
   m_thread.Shutdown();
   ShowDisconnected(kStatusClosed, true);
+}
+
+void CDotlinkDlg::WaitForPaste(EPendingClose pending) {
+  if (pending <= m_ePendingClose) return;  // already waiting for as much
+  const bool wasExit = m_ePendingClose >= EPendingClose::Exit;
+  m_ePendingClose = pending;
+  if (wasExit) return;  // the row already says so
+  // Stopping the worker now would cut the request off between two pieces,
+  // and the display stores what it got under the file's name. The window
+  // goes on running meanwhile; the percentage stops, as it would overwrite
+  // the row.
+  KillTimer(kPasteTimer);
+  m_listFiles->clear();
+  SetStatusRow(0, 0,
+               pending == EPendingClose::Disconnect ? kStatusDisconnectingAfterPaste
+                                                    : kStatusClosingAfterPaste);
+  FocusFirstRow();
+  VerboseLog("close: waiting for the paste under way to end");
+}
+
+void CDotlinkDlg::EndDialog(bool forSignal) {
+  if (!forSignal && !CanExit()) return;
+  done(IDCANCEL);
+}
+
+void CDotlinkDlg::CloseForSignal() {
+  VerboseLog("close: asked to stop by a signal");
+  CloseModalWindows();
+  if (m_bPasteOutstanding) {
+    WaitForPaste(EPendingClose::ExitForSignal);
+    return;
+  }
+  EndDialog(true);
+}
+
+void CDotlinkDlg::CloseModalWindows() {
+  // Their own loops run inside the dialog's: each must end for the dialog's
+  // to end. A cancelled question answers No, a cancelled file dialog Cancel.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == this || !window->isVisible()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+      dialog->reject();
+    } else if (auto* menu = qobject_cast<QMenu*>(window)) {
+      menu->close();
+    }
+  }
 }
 
 void CDotlinkDlg::OnSysCommand(UINT id, LPARAM /*lParam*/) {
@@ -251,9 +312,17 @@ void CDotlinkDlg::OnSysCommand(UINT id, LPARAM /*lParam*/) {
 }
 
 bool CDotlinkDlg::OnClose() {
+  // Already closing once the paste has ended: nothing more to ask.
+  if (m_ePendingClose >= EPendingClose::Exit) return false;
   const int answer = MessageBoxes().Ask(this, QString::fromLatin1(kExitQuestion),
                                         QString::fromLatin1(kExitCaption), MB_YESNO);
-  if (answer != IDYES || !CanExit()) return false;
+  if (answer != IDYES) return false;
+  // (A paste may have ended while the question was up.)
+  if (m_bPasteOutstanding) {
+    WaitForPaste(EPendingClose::Exit);
+    return false;
+  }
+  if (!CanExit()) return false;
   done(IDCANCEL);
   return true;
 }

@@ -63,8 +63,15 @@ class CDotlinkDlg : public QDialog {
   void OnOpenResult(LPARAM value);
   void OnBnClickedClose();
   void OnSysCommand(UINT id, LPARAM lParam);
-  // Asks before closing; true when the dialog has ended.
+  // Asks before closing; true when the dialog has ended. During a paste a
+  // Yes closes once the paste has ended (false until then).
   bool OnClose();
+  // A stop signal (SIGTERM, SIGINT, SIGHUP): closes without asking, even
+  // under an automation client, once a paste under way has ended; any
+  // question or file dialog still open is cancelled.
+  void CloseForSignal();
+  // True while a close or a disconnect waits for a paste to end.
+  bool IsClosePending() const { return m_ePendingClose != EPendingClose::None; }
   // False, after hiding the window, while an automation client holds the
   // program.
   bool CanExit();
@@ -176,7 +183,18 @@ class CDotlinkDlg : public QDialog {
   bool OnKeyUp(QObject* target, QKeyEvent* e);
   bool IsInList(const QObject* target) const;
 
+  // What waits for the paste under way to end.
+  enum class EPendingClose { None, Disconnect, Exit, ExitForSignal };
+  // Shows that `pending` waits for the paste and keeps the strongest wish.
+  void WaitForPaste(EPendingClose pending);
+  // Ends the dialog: after asking (CanExit decides), or for a signal.
+  void EndDialog(bool forSignal);
+  void CloseModalWindows();
+
   std::string m_strPathBox;
+  // A paste request is out and its result has not come back.
+  bool m_bPasteOutstanding = false;
+  EPendingClose m_ePendingClose = EPendingClose::None;
   // Qt's timer id for each of the dialog's timer ids 0..4; 0 when stopped.
   int m_timerIds[5] = {};
   bool m_bInitialized = false;

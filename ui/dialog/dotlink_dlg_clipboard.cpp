@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "link/paste_rules.h"
 #include "ui/clipboard/clipboard.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
 #include "ui/dialog/message_boxes.h"
 #include "worker/device_messages.h"
-
-namespace {
-
-// A pasted file's name (with its extension) may have at most this many
-// bytes: an 8.3 name.
-constexpr std::size_t kPasteNameLimit = 12;
-
-}  // namespace
 
 using dialog_parts::Tell;
 
@@ -78,7 +71,7 @@ void CDotlinkDlg::PasteFromClipboard() {
     return;
   }
   const std::string name = m_strLocalFile.substr(m_strLocalFile.rfind('/') + 1);
-  if (name.size() > kPasteNameLimit) {
+  if (!dotlink::PasteNameFits(name)) {
     Tell(this, kCantPaste, kCaptionError);
     return;
   }

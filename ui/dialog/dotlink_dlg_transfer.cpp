@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "base/atomic_file.h"
+#include "link/paste_rules.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
@@ -22,9 +24,6 @@
 
 namespace {
 
-// A pasted file's title (its name without the extension) must stay below
-// this many bytes: the display keeps names of eight.
-constexpr std::size_t kPasteTitleLimit = 9;
 // The timers stop counting here; the result shows 100%.
 constexpr int kTransferProgressLimit = 90;
 constexpr int kClipProgressLimit = 95;
@@ -80,14 +79,13 @@ void CDotlinkDlg::OnBnClickedPasteFromPc() {
   QString chosen;
   if (!FileDialogs().AskOpenPath(this, &chosen)) return;
   m_strLocalFile = ToLocalBytes(chosen);
-  const QFileInfo file(chosen);
-  // The title is what the display will keep as the name before the dot;
-  // counted in the bytes that go to the display.
-  if (ToLocalBytes(file.completeBaseName()).size() >= kPasteTitleLimit) {
+  // The name as it goes to the display, in its bytes.
+  const std::string name = ToLocalBytes(QFileInfo(chosen).fileName());
+  if (!dotlink::PasteNameFits(name)) {
     Tell(this, kCantPaste, kCaptionError);
     return;
   }
-  if (!ConfirmReplace(ToLocalBytes(file.fileName()))) return;
+  if (!ConfirmReplace(name)) return;
   if (PostTransfer(WM_DEV_PASTE, m_strLocalFile, &m_strCurDir)) {
     StartTransfer(kStatusPasting, kPasteTimer);
   }
@@ -98,6 +96,7 @@ bool CDotlinkDlg::PostTransfer(UINT message, const std::string& path,
   const LPARAM lParam = directory != nullptr ? reinterpret_cast<LPARAM>(directory->c_str()) : 0;
   if (PostThreadMessageA(m_thread.GetThreadId(), message, reinterpret_cast<WPARAM>(path.c_str()),
                          lParam)) {
+    m_bPasteOutstanding = message == WM_DEV_PASTE;
     return true;
   }
   // No worker to take it: the connection is gone, as if the transfer had
@@ -155,16 +154,28 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
 
 void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
   KillTimer(kPasteTimer);
+  m_bPasteOutstanding = false;
+  const EPendingClose pending = std::exchange(m_ePendingClose, EPendingClose::None);
+  if (pending == EPendingClose::Exit || pending == EPendingClose::ExitForSignal) {
+    // The request has ended whole: the close asked for goes on, with no
+    // message box in its way.
+    EndDialog(pending == EPendingClose::ExitForSignal);
+    return;
+  }
   const dotlink::EOutcome outcome = dotlink::PasteOutcome(static_cast<std::int32_t>(lParam));
   if (outcome == dotlink::EOutcome::Lost) {
     ShowDisconnected(kStatusClosed, false);
     return;
   }
   if (outcome == dotlink::EOutcome::Done) {
-    SetProgressText(100);
+    if (pending == EPendingClose::None) SetProgressText(100);
     Tell(this, kPasteSucceeded, kCaptionSuccessful);
   } else {
     Tell(this, kPasteError, kCaptionError);
+  }
+  if (pending == EPendingClose::Disconnect) {
+    OnBnClickedClose();
+    return;
   }
   RefreshList();
 }
