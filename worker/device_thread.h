@@ -9,20 +9,20 @@
 #include "base/clock.h"
 #include "link/command_codes.h"
 #include "link/hid_uart_port.h"
+#include "link/paste_limits.h"  // the transfer buffer's size
 #include "worker/device_messages.h"
 #include "worker/thread.h"
 
-// Transfer buffer: the longest reply the PC reads, plus one byte.
-constexpr std::uint32_t kReplyMax = 0x100000;
-constexpr std::uint32_t kTransferBufferSize = kReplyMax + 1;
+using dotlink::kMaxWritePath;
+using dotlink::kReplyMax;
+using dotlink::kTransferBufferSize;
+
 // Ready polls per request.
 constexpr std::uint32_t kListReadyTries = 600;
 constexpr std::uint32_t kTransferReadyTries = 1200;
 // Pauses of the exchanges.
 constexpr std::uint32_t kReplyPauseMs = 50;  // after every write, before reading
 constexpr std::uint32_t kPollPauseMs = 100;  // after an unanswered ready poll
-// The length byte of a write request limits the path on the wire.
-constexpr std::size_t kMaxWritePath = 255;
 
 class CDeviceThread final : public CThread {
  public:
