@@ -37,9 +37,4 @@ bool PasteNameFits(std::string_view fileName) {
   return title < 9;
 }
 
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 }  // namespace dotlink

@@ -18,9 +18,5 @@ std::string_view DeviceFileName(std::string_view deviceFile);
 // The name rule of the window: a name whose part before its last dot has 9
 // or more characters cannot be pasted.
 bool PasteNameFits(std::string_view fileName);
-// A name from a display listing that can be one component of a local path
-// and of a device path: not empty, not "." or "..", and without '/', '\\'
-// or NUL. Anything else could lead a copy out of the folder it goes to.
-bool IsPlainName(std::string_view name);
 
 }  // namespace dotlink

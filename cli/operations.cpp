@@ -2,41 +2,53 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "base/atomic_file.h"
+#include "base/local_file.h"
 #include "cli/cli_paths.h"
-#include "cli/estimate.h"
+#include "cli/display_names.h"
 #include "link/device_path.h"
-#include "worker/device_messages.h"
+#include "link/paste_limits.h"
+#include "link/result_decoder.h"
 
 namespace dotlink {
 
 namespace {
 
-bool IsRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// The file-content reply starts with three acknowledgement bytes.
+constexpr std::int32_t kReplyHeader = 3;
+
+// The display's directory holding `deviceFile`: \U Disk\BOOKS\ for
+// \U Disk\BOOKS\A.TXT.
+std::string DirectoryOf(const std::string& deviceFile) {
+  return deviceFile.substr(0, deviceFile.rfind('\\') + 1);
 }
 
-// The folder a local file is to be written into; "." for a bare name.
-std::string LocalFolderOf(const std::string& localFile) {
-  const std::size_t slash = localFile.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return localFile.substr(0, slash);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// After an empty reply: Done when the directory lists the file (it is
+// empty), Failed when it does not, Lost when the connection went.
+Outcome CheckListed(IDisplaySession& session, const std::string& deviceFile) {
+  std::vector<ListingRow> rows;
+  const Outcome listed = ListDirectory(session, DirectoryOf(deviceFile), &rows);
+  if (listed.kind == EOutcome::Lost) return {EOutcome::Lost, "Closed!"};
+  const std::string_view name = DeviceFileName(deviceFile);
+  for (const ListingRow& row : rows)
+    if (row.kind == "file" && SameDisplayName(row.name, name)) return {EOutcome::Done, ""};
+  return {EOutcome::Failed, "No such file on the display: " + std::string(name)};
 }
 
 }  // namespace
 
-Outcome ListDirectory(CSession& session, const std::string& directory,
+std::string WithReason(const char* text, const std::string& reason) {
+  return std::string(text) + " (" + reason + ")";
+}
+
+std::string WithReason(const char* text, int error) { return WithReason(text, ErrorText(error)); }
+
+Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
                       std::vector<ListingRow>* rows) {
-  const std::uint8_t* buffer = nullptr;
-  const std::int32_t value = session.Request(
-      WM_DEV_LIST, reinterpret_cast<WPARAM>(directory.c_str()), 0, WM_DEV_LISTED, &buffer);
+  const std::uint8_t* reply = nullptr;
+  const std::int32_t value = session.List(directory, &reply);
   // The window shows a connection lost during a listing as "Not Open!".
   if (value == -1) return {EOutcome::Lost, "Not Open!"};
   // The worker reports a top level without storages like a failed listing.
@@ -45,41 +57,67 @@ Outcome ListDirectory(CSession& session, const std::string& directory,
     *rows = StorageRows(value);
     return {EOutcome::Done, ""};
   }
-  *rows = DecodeListing(buffer, static_cast<std::size_t>(value));
+  *rows = DecodeListing(reply, static_cast<std::size_t>(value));
   // Every sub-directory lists at least "..": a listing without a single
   // record is the display's answer for a directory that is not there. Only
   // a storage's own top can be empty.
   std::string wire;
-  if (rows->empty() && (!WirePath(directory, &wire) || wire != "\\"))
+  if (rows->empty() && (FileWirePath(directory, &wire) == EStorage::None || wire != "\\"))
     return {EOutcome::Failed, "no content"};
   return {EOutcome::Done, ""};
 }
 
-Outcome CopyFile(CSession& session, const std::string& deviceFile, const std::string& localFile) {
-  // A file that could not be written would be fetched for nothing.
-  if (!IsFolder(LocalFolderOf(localFile))) return {EOutcome::Failed, "Create file error!"};
-  const std::uint8_t* buffer = nullptr;
-  const std::int32_t value = session.Request(
-      WM_DEV_COPY, reinterpret_cast<WPARAM>(deviceFile.c_str()), 0, WM_DEV_COPIED, &buffer);
+Outcome CopyFile(IDisplaySession& session, const std::string& deviceFile,
+                 const std::string& localFile) {
+  // A file that cannot be written would be fetched for nothing.
+  int error = 0;
+  if (!CanWriteFile(localFile, &error))
+    return {EOutcome::Failed, WithReason("Create file error!", error)};
+  const std::uint8_t* reply = nullptr;
+  const std::int32_t value = session.Copy(deviceFile, &reply);
   if (value == -1) return {EOutcome::Lost, "Closed!"};
-  // The reply starts with three acknowledgement bytes; a shorter one
-  // carries no file, not even an empty one.
-  if (value < 3) return {EOutcome::Failed, "Copy file error!"};
-  if (!WriteFileAtomically(localFile, buffer + 3, static_cast<std::size_t>(value) - 3))
-    return {EOutcome::Failed, "Create file error!"};
+  // A shorter reply carries no file, not even an empty one.
+  if (value < kReplyHeader) return {EOutcome::Failed, "Copy file error!"};
+  const auto size = static_cast<std::size_t>(value - kReplyHeader);
+  if (size == 0) {
+    // The display answers a file it does not have with an empty one. (The
+    // listing reuses the reply's buffer, which holds nothing more here.)
+    const Outcome listed = CheckListed(session, deviceFile);
+    if (listed.kind != EOutcome::Done) return listed;
+  }
+  if (!WriteFileAtomically(localFile, size == 0 ? nullptr : reply + kReplyHeader, size, &error))
+    return {EOutcome::Failed, WithReason("Create file error!", error)};
   return {EOutcome::Done, "Copy file successfully!"};
 }
 
-Outcome PasteFile(CSession& session, const std::string& localFile,
+Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
                   const std::string& deviceDirectory) {
   const std::string_view name = LocalFileName(localFile);
   if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, "Can't paste this file."};
-  if (!IsRegularFile(localFile)) return {EOutcome::Failed, "Paste file error!"};
-  const std::int32_t value =
-      session.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localFile.c_str()),
-                      reinterpret_cast<LPARAM>(deviceDirectory.c_str()), WM_DEV_PASTED);
+  std::string wire;
+  if (PasteWirePath(deviceDirectory, name, &wire) == EStorage::None)
+    return {EOutcome::Failed, WithReason("Paste file error!", "no storage to paste into")};
+  if (PastePathTooLong(wire.size()))
+    return {EOutcome::Failed,
+            WithReason("Paste file error!", "the path on the display would be longer than " +
+                                                std::to_string(kMaxWritePath) + " bytes")};
+  {
+    // The worker opens it again itself; this finds the reason first.
+    int error = 0;
+    const CFileDescriptor file = OpenForReading(localFile, &error);
+    if (!file.IsOpen()) return {EOutcome::Failed, WithReason("Paste file error!", error)};
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+      return {EOutcome::Failed, WithReason("Paste file error!", errno)};
+    if (PasteContentTooLarge(wire.size(), static_cast<std::uint64_t>(info.st_size)))
+      return {EOutcome::Failed,
+              WithReason("Paste file error!", "larger than the " +
+                                                  std::to_string(PasteContentRoom(wire.size())) +
+                                                  " bytes one request carries")};
+  }  // closed, and its lock released, before the worker opens it
+  const std::int32_t value = session.Paste(localFile, deviceDirectory);
   if (value == -1) return {EOutcome::Lost, "Closed!"};
-  if (value != 5) return {EOutcome::Failed, "Paste file error!"};
+  if (value != kWriteStored) return {EOutcome::Failed, "Paste file error!"};
   return {EOutcome::Done, "Paste file successfully!"};
 }
 
