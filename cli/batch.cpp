@@ -1,10 +1,8 @@
 #include "cli/batch.h"
 
-#include <sys/stat.h>
+#include <algorithm>
 
-#include <filesystem>
-#include <system_error>
-
+#include "base/local_file.h"
 #include "cli/interrupt.h"
 #include "worker/request_outcome.h"
 
@@ -12,18 +10,24 @@ namespace dotlink {
 
 namespace {
 
-// Makes a local folder and any missing folder above it; one that is there
-// already will do.
-bool MakeFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  struct stat status {};
-  return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// True when `path` lies inside one of `folders` (each ending in '/').
+bool IsInside(const std::string& path, const std::vector<std::string>& folders) {
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](const std::string& folder) { return path.starts_with(folder); });
+}
+
+Outcome RunFile(IDisplaySession& session, const Job& job,
+                const std::vector<std::string>& failedFolders) {
+  if (!job.refusal.empty()) return {EOutcome::Failed, job.refusal};
+  if (job.kind == Job::EKind::Paste) return PasteFile(session, job.source, job.target);
+  if (IsInside(job.target, failedFolders))
+    return {EOutcome::Failed, WithReason(kCreateFileError, "its folder was not made")};
+  return CopyFile(session, job.source, job.target);
 }
 
 }  // namespace
 
-EEnd RunJobs(CSession& session, const std::vector<Job>& jobs, CReport& report,
+EEnd RunJobs(IDisplaySession& session, const std::vector<Job>& jobs, CReport& report,
              const CProgress& progress) {
   std::size_t files = 0;
   std::size_t copiesLeft = 0;
@@ -34,6 +38,7 @@ EEnd RunJobs(CSession& session, const std::vector<Job>& jobs, CReport& report,
     if (job.kind == Job::EKind::Copy) ++copiesLeft;
     left += job.floor;
   }
+  std::vector<std::string> failedFolders;  // each with a trailing '/'
   std::size_t number = 0;
   for (const Job& job : jobs) {
     if (InterruptRequested()) {
@@ -41,14 +46,18 @@ EEnd RunJobs(CSession& session, const std::vector<Job>& jobs, CReport& report,
       return EEnd::Interrupted;
     }
     if (job.kind == Job::EKind::MakeFolder) {
-      if (!MakeFolder(job.source)) report.Failed(job.source, kCreateFolderError);
+      // Below a folder that failed, the folder's own line says it all.
+      int error = 0;
+      const bool below = IsInside(job.source, failedFolders);
+      if (below || !MakeFolder(job.source, job.named, &error)) {
+        if (!below) report.Failed(job.source, WithReason(kCreateFolderError, error));
+        failedFolders.push_back(job.source + "/");
+      }
       continue;
     }
     ++number;
     progress.Starting(job, number, files, left, copiesLeft == 0);
-    const Outcome outcome = job.kind == Job::EKind::Copy
-                                ? CopyFile(session, job.source, job.target)
-                                : PasteFile(session, job.source, job.target);
+    const Outcome outcome = RunFile(session, job, failedFolders);
     report.FileEnded(job.source, outcome);
     if (outcome.kind == EOutcome::Lost) {
       report.NotTried(files - number);

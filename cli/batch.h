@@ -1,6 +1,8 @@
 // Runs the jobs of a command in order. A file that fails is reported and the
 // next one goes on; a lost connection or Ctrl+C stops the batch once the
-// current request has ended.
+// current request has ended. A folder that cannot be made (a symbolic link
+// where it was to be, say) takes the files planned inside it along: they
+// are reported failed and nothing is fetched for them.
 #pragma once
 
 #include <vector>
@@ -12,7 +14,7 @@
 
 namespace dotlink {
 
-EEnd RunJobs(CSession& session, const std::vector<Job>& jobs, CReport& report,
+EEnd RunJobs(IDisplaySession& session, const std::vector<Job>& jobs, CReport& report,
              const CProgress& progress);
 
 }  // namespace dotlink

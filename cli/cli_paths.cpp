@@ -31,9 +31,4 @@ std::string_view DeviceFileName(std::string_view deviceFile) {
   return slash == std::string_view::npos ? deviceFile : deviceFile.substr(slash + 1);
 }
 
-bool IsPlainName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 }  // namespace dotlink

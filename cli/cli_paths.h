@@ -17,9 +17,5 @@ std::string DeviceDirectory(std::string_view typed);
 std::string DeviceFile(std::string_view typed);
 // The name a file has on the display's list: after the last backslash.
 std::string_view DeviceFileName(std::string_view deviceFile);
-// A name from a display listing that can be one component of a local path
-// and of a device path: not empty, not "." or "..", and without '/', '\\'
-// or NUL. Anything else could lead a copy out of the folder it goes to.
-bool IsPlainName(std::string_view name);
 
 }  // namespace dotlink

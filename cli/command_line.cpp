@@ -3,8 +3,27 @@
 #include <string_view>
 
 #include "cli/cli_paths.h"
+#include "link/device_path.h"
 
 namespace dotlink {
+
+namespace {
+
+// A device path in the window's form names a storage by its exact name: the
+// top level "\" alone, or "\U Disk" or "\SD Card" followed by nothing or a
+// backslash. Otherwise `problem` says what is wrong.
+bool NamesAStorage(const std::string& windowPath, std::string* problem) {
+  if (windowPath == "\\") return true;
+  const std::size_t end = windowPath.find('\\', 1);
+  const std::string storage =
+      windowPath.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  if (StorageNamed(storage) != EStorage::None) return true;
+  *problem = "No such storage: " + storage + " (the storages are \"" + std::string(kUDiskName) +
+             "\" and \"" + std::string(kSDCardName) + "\")";
+  return false;
+}
+
+}  // namespace
 
 const char kUsageText[] =
     "Usage:\n"
@@ -19,9 +38,17 @@ const char kUsageText[] =
     "        and everything below it into LOCAL-DIR (made if missing)\n"
     "put     pastes one or more local files into a display directory\n"
     "\n"
-    "Device paths name a storage and what is below it: \\U Disk\\BOOKS\\ or\n"
-    "/U Disk/BOOKS/ (the trailing separator of a directory is optional), and\n"
-    "\\ or / alone for the top level, which lists the storages.\n"
+    "Device paths name a storage, exactly \"U Disk\" or \"SD Card\", and what is\n"
+    "below it: \\U Disk\\BOOKS\\ or /U Disk/BOOKS/ (the trailing separator of a\n"
+    "directory is optional), and \\ or / alone for the top level, which lists\n"
+    "the storages.\n"
+    "\n"
+    "A failure says why after its message, for example\n"
+    "\"Create file error! (Permission denied)\". get checks that LOCAL-FILE can be\n"
+    "written before it fetches anything, and a file the display does not have\n"
+    "is an error. get -r saves a name without its trailing blanks and dots,\n"
+    "never follows a symbolic link below LOCAL-DIR, and stops at loops and\n"
+    "after 4096 listings. put refuses a second file with the same display name.\n"
     "\n"
     "With several files, a failed file is reported and the others still go;\n"
     "Ctrl+C (or SIGTERM, SIGHUP) stops once the current request has ended,\n"
@@ -60,20 +87,25 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
   }
   parsed->operands.assign(argv + arg, argv + argc);
   const std::size_t operands = parsed->operands.size();
+  std::string* problem = &parsed->problem;
   if (command == "ls" && operands == 1) {
     parsed->command = ECommand::List;
-    return true;
+    return NamesAStorage(DeviceDirectory(parsed->operands[0]), problem);
   }
   if (command == "get" && operands == 2) {
     parsed->command = recursive ? ECommand::GetTree : ECommand::Get;
     // An empty LOCAL-DIR would put the tree's files at the root: "" + "/A".
-    if (recursive) return !parsed->operands[1].empty();
-    // A path that ends in a separator names a directory, which only -r copies.
-    return !DeviceFile(parsed->operands[0]).empty();
+    if (recursive)
+      return !parsed->operands[1].empty() &&
+             NamesAStorage(DeviceDirectory(parsed->operands[0]), problem);
+    // A path that ends in a separator names a directory, which only -r
+    // copies; so does a storage's name alone.
+    const std::string file = DeviceFile(parsed->operands[0]);
+    return !file.empty() && NamesAStorage(file, problem) && file.find('\\', 1) != std::string::npos;
   }
   if (command == "put" && operands >= 2) {
     parsed->command = ECommand::Put;
-    return true;
+    return NamesAStorage(DeviceDirectory(parsed->operands.back()), problem);
   }
   return false;
 }

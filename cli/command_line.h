@@ -21,10 +21,13 @@ struct CommandLine {
   bool simulated = false;
   std::string simulateFolder;         // with simulated: --simulate's folder
   std::vector<std::string> operands;  // as typed, without the command and -r
+  std::string problem;                // after a usage error: what is wrong, or ""
 };
 
 // False when the words do not make a command: an unknown command, a wrong
-// number of operands, or a DEVICE-FILE that names a directory.
+// number of operands, a DEVICE-FILE that names a directory, or a device
+// path whose storage is not exactly "U Disk" or "SD Card" (`problem` then
+// says so).
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed);
 
 extern const char kUsageText[];

@@ -11,14 +11,17 @@
 namespace dotlink {
 
 // ls DEVICE-DIR: the rows on standard output, kind and name by a tab.
-int RunList(CSession& session, const std::string& typedDirectory);
+int RunList(IDisplaySession& session, const std::string& typedDirectory);
 // get DEVICE-FILE LOCAL-FILE
-int RunGet(CSession& session, const std::string& typedFile, const std::string& localFile,
+int RunGet(IDisplaySession& session, const std::string& typedFile, const std::string& localFile,
            const CProgress& progress);
 // get -r DEVICE-DIR LOCAL-DIR: the tree below DEVICE-DIR lands in LOCAL-DIR.
-int RunGetTree(CSession& session, const std::string& typedDirectory, const std::string& localFolder,
-               const CProgress& progress);
-// put LOCAL-FILE... DEVICE-DIR: `operands` as typed, the directory last.
-int RunPut(CSession& session, const std::vector<std::string>& operands, const CProgress& progress);
+int RunGetTree(IDisplaySession& session, const std::string& typedDirectory,
+               const std::string& localFolder, const CProgress& progress);
+// put LOCAL-FILE... DEVICE-DIR: `operands` as typed, the directory last. Two
+// files that the display would store under one name are never both pasted:
+// the later one is refused.
+int RunPut(IDisplaySession& session, const std::vector<std::string>& operands,
+           const CProgress& progress);
 
 }  // namespace dotlink

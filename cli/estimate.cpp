@@ -2,18 +2,9 @@
 
 #include <cstdio>
 
-#include "link/device_path.h"
 #include "link/protocol_floor.h"
 
 namespace dotlink {
-
-bool WirePath(std::string_view devicePath, std::string* wire) {
-  if (devicePath.size() < 2) return false;  // the top level: no storage
-  wire->assign(devicePath.substr(1));
-  if (StorageOf(*wire) == EStorage::None) return false;
-  StripStorageName(*wire);
-  return true;
-}
 
 TimeNs CopyFloor(std::size_t wirePathBytes) {
   // The result reply holds at least its three acknowledgement bytes.

@@ -8,16 +8,10 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "base/clock.h"
 
 namespace dotlink {
-
-// The path a request for `devicePath` (\U Disk\BOOKS\A.TXT, or a directory
-// \U Disk\BOOKS\) carries: the storage name stripped (\BOOKS\A.TXT). False
-// when the path names neither storage; no request is then sent for it.
-bool WirePath(std::string_view devicePath, std::string* wire);
 
 // A copy whose request carries `wirePathBytes` of path, with an empty file.
 TimeNs CopyFloor(std::size_t wirePathBytes);

@@ -2,41 +2,50 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "base/atomic_file.h"
+#include "base/local_file.h"
 #include "cli/cli_paths.h"
-#include "cli/estimate.h"
+#include "cli/display_names.h"
 #include "link/device_path.h"
-#include "worker/device_messages.h"
+#include "link/paste_limits.h"
+#include "link/result_decoder.h"
 
 namespace dotlink {
 
 namespace {
 
-bool IsRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+// The display's directory holding `deviceFile`: \U Disk\BOOKS\ for
+// \U Disk\BOOKS\A.TXT.
+std::string DirectoryOf(const std::string& deviceFile) {
+  return deviceFile.substr(0, deviceFile.rfind('\\') + 1);
 }
 
-// The folder a local file is to be written into; "." for a bare name.
-std::string LocalFolderOf(const std::string& localFile) {
-  const std::size_t slash = localFile.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return localFile.substr(0, slash);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// After an empty reply: Done when the directory lists the file (it is
+// empty), Failed when it does not, Lost when the connection went.
+Outcome CheckListed(IDisplaySession& session, const std::string& deviceFile) {
+  std::vector<ListingRow> rows;
+  const Outcome listed = ListDirectory(session, DirectoryOf(deviceFile), &rows);
+  if (listed.kind == EOutcome::Lost) return {EOutcome::Lost, kStatusClosed};
+  const std::string_view name = DeviceFileName(deviceFile);
+  for (const ListingRow& row : rows)
+    if (row.kind == "file" && SameDisplayName(row.name, name)) return {EOutcome::Done, ""};
+  return {EOutcome::Failed, "No such file on the display: " + std::string(name)};
 }
 
 }  // namespace
 
-Outcome ListDirectory(CSession& session, const std::string& directory,
+std::string WithReason(const char* text, const std::string& reason) {
+  return std::string(text) + " (" + reason + ")";
+}
+
+std::string WithReason(const char* text, int error) { return WithReason(text, ErrorText(error)); }
+
+Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
                       std::vector<ListingRow>* rows) {
-  const std::uint8_t* buffer = nullptr;
-  const std::int32_t value = session.Request(
-      WM_DEV_LIST, reinterpret_cast<WPARAM>(directory.c_str()), 0, WM_DEV_LISTED, &buffer);
+  const std::uint8_t* reply = nullptr;
+  const std::int32_t value = session.List(directory, &reply);
   // The window shows a connection lost during a listing as "Not Open!".
   const EOutcome outcome = ListingOutcome(value);
   if (outcome == EOutcome::Lost) return {outcome, kStatusNotOpen};
@@ -46,39 +55,64 @@ Outcome ListDirectory(CSession& session, const std::string& directory,
     *rows = StorageRows(value);
     return {EOutcome::Done, ""};
   }
-  *rows = DecodeListing(buffer, static_cast<std::size_t>(value));
+  *rows = DecodeListing(reply, static_cast<std::size_t>(value));
   // Every sub-directory lists at least "..": a listing without a single
   // record is the display's answer for a directory that is not there. Only
   // a storage's own top can be empty.
   std::string wire;
-  if (rows->empty() && (!WirePath(directory, &wire) || wire != "\\"))
+  if (rows->empty() && (FileWirePath(directory, &wire) == EStorage::None || wire != "\\"))
     return {EOutcome::Failed, kStatusNoContent};
   return {EOutcome::Done, ""};
 }
 
-Outcome CopyFile(CSession& session, const std::string& deviceFile, const std::string& localFile) {
-  // A file that could not be written would be fetched for nothing.
-  if (!IsFolder(LocalFolderOf(localFile))) return {EOutcome::Failed, kCreateFileError};
-  const std::uint8_t* buffer = nullptr;
-  const std::int32_t value = session.Request(
-      WM_DEV_COPY, reinterpret_cast<WPARAM>(deviceFile.c_str()), 0, WM_DEV_COPIED, &buffer);
-  const CopiedFile file = CopyOutcome(value, buffer);
+Outcome CopyFile(IDisplaySession& session, const std::string& deviceFile,
+                 const std::string& localFile) {
+  // A file that cannot be written would be fetched for nothing.
+  int error = 0;
+  if (!CanWriteFile(localFile, &error))
+    return {EOutcome::Failed, WithReason(kCreateFileError, error)};
+  const std::uint8_t* reply = nullptr;
+  const std::int32_t value = session.Copy(deviceFile, &reply);
+  const CopiedFile file = CopyOutcome(value, reply);
   if (file.kind == EOutcome::Lost) return {file.kind, kStatusClosed};
   if (file.kind == EOutcome::Failed) return {file.kind, kCopyError};
-  if (!WriteFileAtomically(localFile, file.content, file.size))
-    return {EOutcome::Failed, kCreateFileError};
+  if (file.size == 0) {
+    // The display answers a file it does not have with an empty one. (The
+    // listing reuses the reply's buffer, which holds nothing more here.)
+    const Outcome listed = CheckListed(session, deviceFile);
+    if (listed.kind != EOutcome::Done) return listed;
+  }
+  if (!WriteFileAtomically(localFile, file.size == 0 ? nullptr : file.content, file.size, &error))
+    return {EOutcome::Failed, WithReason(kCreateFileError, error)};
   return {EOutcome::Done, kCopySucceeded};
 }
 
-Outcome PasteFile(CSession& session, const std::string& localFile,
+Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
                   const std::string& deviceDirectory) {
   const std::string_view name = LocalFileName(localFile);
   if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, kCantPaste};
-  if (!IsRegularFile(localFile)) return {EOutcome::Failed, kPasteError};
-  const std::int32_t value =
-      session.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localFile.c_str()),
-                      reinterpret_cast<LPARAM>(deviceDirectory.c_str()), WM_DEV_PASTED);
-  const EOutcome outcome = PasteOutcome(value);
+  std::string wire;
+  if (PasteWirePath(deviceDirectory, name, &wire) == EStorage::None)
+    return {EOutcome::Failed, WithReason(kPasteError, "no storage to paste into")};
+  if (PastePathTooLong(wire.size()))
+    return {EOutcome::Failed,
+            WithReason(kPasteError, "the path on the display would be longer than " +
+                                                std::to_string(kMaxWritePath) + " bytes")};
+  {
+    // The worker opens it again itself; this finds the reason first.
+    int error = 0;
+    const CFileDescriptor file = OpenForReading(localFile, &error);
+    if (!file.IsOpen()) return {EOutcome::Failed, WithReason(kPasteError, error)};
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+      return {EOutcome::Failed, WithReason(kPasteError, errno)};
+    if (PasteContentTooLarge(wire.size(), static_cast<std::uint64_t>(info.st_size)))
+      return {EOutcome::Failed,
+              WithReason(kPasteError, "larger than the " +
+                                                  std::to_string(PasteContentRoom(wire.size())) +
+                                                  " bytes one request carries")};
+  }  // closed, and its lock released, before the worker opens it
+  const EOutcome outcome = PasteOutcome(session.Paste(localFile, deviceDirectory));
   if (outcome == EOutcome::Lost) return {outcome, kStatusClosed};
   if (outcome == EOutcome::Failed) return {outcome, kPasteError};
   return {outcome, kPasteSucceeded};

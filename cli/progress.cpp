@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/display_names.h"
 #include "cli/estimate.h"
 
 namespace dotlink {
@@ -20,7 +21,7 @@ std::string Estimate(TimeNs time, bool exact) {
 CProgress CProgress::ForStandardError() { return CProgress(::isatty(STDERR_FILENO) == 1); }
 
 void CProgress::Listing(const std::string& deviceDirectory) const {
-  if (m_bShown) std::fprintf(stderr, "Listing %s\n", deviceDirectory.c_str());
+  if (m_bShown) std::fprintf(stderr, "Listing %s\n", EscapedForTerminal(deviceDirectory).c_str());
 }
 
 void CProgress::Starting(const Job& job, std::size_t number, std::size_t count, TimeNs left,
@@ -29,7 +30,7 @@ void CProgress::Starting(const Job& job, std::size_t number, std::size_t count, 
   const bool paste = job.kind == Job::EKind::Paste;
   std::string line = paste ? "Pasting " : "Copying ";
   if (count > 1) line += std::to_string(number) + " of " + std::to_string(count) + ", ";
-  line += job.source;
+  line += EscapedForTerminal(job.source);
   if (paste && job.contentBytes >= 0) line += " (" + std::to_string(job.contentBytes) + " bytes)";
   line += ": " + Estimate(job.floor, paste);
   if (count > 1)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/display_names.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 
@@ -22,16 +23,14 @@ void CReport::FileEnded(const std::string& item, const Outcome& outcome) {
   }
 }
 
-void CReport::Failed(const std::string& item, const char* text) {
+void CReport::Failed(const std::string& item, const std::string& text) {
   Say(item, text);
   ++m_nFailed;
 }
 
-void CReport::Say(const std::string& item, const char* text) const {
-  if (m_bNameEach)
-    std::fprintf(stderr, "%s: %s\n", item.c_str(), text);
-  else
-    std::fprintf(stderr, "%s\n", text);
+void CReport::Say(const std::string& item, const std::string& text) const {
+  const std::string line = m_bNameEach ? item + ": " + text : text;
+  std::fprintf(stderr, "%s\n", Shown(line, stderr).c_str());
 }
 
 int CReport::Finish(EEnd end) const {

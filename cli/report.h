@@ -22,9 +22,10 @@ class CReport {
   // neither done nor failed: a paste may have been stored or not.
   void FileEnded(const std::string& item, const Outcome& outcome);
   // Something other than a file failed (a listing, a local folder).
-  void Failed(const std::string& item, const char* text);
-  // One line about `item` that counts nowhere.
-  void Say(const std::string& item, const char* text) const;
+  void Failed(const std::string& item, const std::string& text);
+  // One line about `item` that counts nowhere. On a terminal, control
+  // characters in it (a display name can hold any byte) are shown escaped.
+  void Say(const std::string& item, const std::string& text) const;
   // Files that were never tried because the command stopped early.
   void NotTried(std::size_t files) { m_nNotDone += files; }
 

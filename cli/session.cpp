@@ -5,11 +5,15 @@
 #include "cli/interrupt.h"
 #include "worker/device_messages.h"
 
+namespace dotlink {
+
 namespace {
 
 // How often a wait for a result looks whether Ctrl+C was pressed, so the
 // user hears at once that it was taken.
 constexpr std::uint32_t kInterruptLookMs = 200;
+
+WPARAM PathParam(const std::string& path) { return reinterpret_cast<WPARAM>(path.c_str()); }
 
 }  // namespace
 
@@ -23,17 +27,30 @@ CSession::~CSession() {
 bool CSession::Connect() {
   {
     // The worker thread starts here and inherits the block.
-    const dotlink::CInterruptBlock blocked;
+    const CInterruptBlock blocked;
     if (!m_worker.Prepare()) return false;
   }
-  return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED) == 0;
+  return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED, nullptr) == 0;
+}
+
+std::int32_t CSession::List(const std::string& directory, const std::uint8_t** reply) {
+  return Request(WM_DEV_LIST, PathParam(directory), 0, WM_DEV_LISTED, reply);
+}
+
+std::int32_t CSession::Copy(const std::string& deviceFile, const std::uint8_t** reply) {
+  return Request(WM_DEV_COPY, PathParam(deviceFile), 0, WM_DEV_COPIED, reply);
+}
+
+std::int32_t CSession::Paste(const std::string& localFile, const std::string& deviceDirectory) {
+  return Request(WM_DEV_PASTE, PathParam(localFile),
+                 static_cast<LPARAM>(PathParam(deviceDirectory)), WM_DEV_PASTED, nullptr);
 }
 
 std::int32_t CSession::Request(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage,
-                               const std::uint8_t** buffer) {
+                               const std::uint8_t** reply) {
   MSG result{};
   if (!Post(message, wParam, lParam, resultMessage, result)) return -1;
-  if (buffer != nullptr) *buffer = reinterpret_cast<const std::uint8_t*>(result.wParam);
+  if (reply != nullptr) *reply = reinterpret_cast<const std::uint8_t*>(result.wParam);
   return static_cast<std::int32_t>(result.lParam);
 }
 
@@ -43,8 +60,10 @@ bool CSession::Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessa
   for (;;) {
     if (m_window.Wait(result, kInterruptLookMs)) {
       if (result.message == resultMessage) return true;
-    } else if (dotlink::FirstNoticeOfInterrupt()) {
+    } else if (FirstNoticeOfInterrupt()) {
       std::fputs("Stopping once the current request has ended.\n", stderr);
     }
   }
 }
+
+}  // namespace dotlink

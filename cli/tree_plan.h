@@ -3,6 +3,7 @@
 // first file moves, so the time left covers the whole tree.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,22 @@
 
 namespace dotlink {
 
-// Deeper directories are reported and left out: a display whose directory
-// holds itself (a damaged FAT) would otherwise be listed forever.
+// A damaged FAT can hold a directory that holds itself, once or under
+// several names: the tree is then endless, or grows with every level. Three
+// rules keep a tree copy finite: a directory whose listing is the same as
+// that of a directory above it is a loop and is not entered; deeper
+// directories than kMaxTreeDepth are left out; and after kMaxTreeListings
+// listings no more are made. Each is reported.
 constexpr int kMaxTreeDepth = 32;
+constexpr std::size_t kMaxTreeListings = 4096;
 
 // Appends, for `deviceDirectory` (window form, \U Disk\BOOKS\ or \ for all
 // storages) and each directory below it: making its local folder, copying
-// each of its files, then its sub-directories the same way. A failed
-// listing is reported and its directory left out; the rest goes on.
-EEnd PlanTreeCopy(CSession& session, const std::string& deviceDirectory,
+// each of its files, then its sub-directories the same way. A local name is
+// the display name without trailing blanks and dots. A failed listing, and
+// a name that is not one plain path component, is reported and left out;
+// the rest goes on.
+EEnd PlanTreeCopy(IDisplaySession& session, const std::string& deviceDirectory,
                   const std::string& localFolder, CReport& report, const CProgress& progress,
                   std::vector<Job>* jobs);
 

@@ -3,8 +3,14 @@
 namespace dotlink {
 
 EStorage StorageOf(std::string_view pathWithoutLead) {
-  if (pathWithoutLead.starts_with("U Disk")) return EStorage::UDisk;
-  if (pathWithoutLead.starts_with("SD Card")) return EStorage::SDCard;
+  if (pathWithoutLead.starts_with(kUDiskName)) return EStorage::UDisk;
+  if (pathWithoutLead.starts_with(kSDCardName)) return EStorage::SDCard;
+  return EStorage::None;
+}
+
+EStorage StorageNamed(std::string_view name) {
+  if (name == kUDiskName) return EStorage::UDisk;
+  if (name == kSDCardName) return EStorage::SDCard;
   return EStorage::None;
 }
 
@@ -16,6 +22,29 @@ void StripStorageName(std::string& path) {
 void UpperCaseAscii(std::string& text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+EStorage FileWirePath(std::string_view devicePath, std::string* wire) {
+  if (devicePath.empty()) return EStorage::None;
+  wire->assign(devicePath.substr(1));
+  const EStorage storage = StorageOf(*wire);
+  StripStorageName(*wire);
+  return storage;
+}
+
+EStorage ListingWirePath(std::string_view directory, std::string* wire) {
+  const EStorage storage = FileWirePath(directory, wire);
+  if (wire->size() > 1 && wire->back() == '\\') wire->pop_back();
+  return storage;
+}
+
+EStorage PasteWirePath(std::string_view directory, std::string_view localFileName,
+                       std::string* wire) {
+  if (directory.size() <= 1) return EStorage::None;
+  const EStorage storage = FileWirePath(directory, wire);
+  wire->append(localFileName);
+  UpperCaseAscii(*wire);
+  return storage;
 }
 
 std::string_view LocalFileName(std::string_view localPath) {

@@ -1,44 +1,17 @@
 // The request handlers: each turns one request into a chain of exchanges
 // (send the request, wait until the display is ready, fetch the result) and
 // posts exactly one result message, whatever happens.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "base/local_file.h"
 #include "link/device_path.h"
+#include "link/paste_limits.h"
 #include "worker/device_thread.h"
 
 namespace {
-
-// Owns a file descriptor for the length of one request.
-class CFileHandle {
- public:
-  explicit CFileHandle(int fd) : m_fd(fd) {}
-  ~CFileHandle() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  CFileHandle(const CFileHandle&) = delete;
-  CFileHandle& operator=(const CFileHandle&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-// Opens a local file for reading so that nobody else holds it: read-only,
-// with an exclusive advisory lock taken without waiting. -1 on failure.
-int OpenExclusive(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 // Reads until `size` bytes or the end of the file. -1 on a read error.
 long ReadFully(int fd, std::uint8_t* into, std::size_t size) {
@@ -73,8 +46,7 @@ bool CDeviceThread::AssembleWrite(int pair, int fd) {
   std::memcpy(m_pBuffer, m_codes[2 * pair], kCodeLength);
   m_pBuffer[kCodeLength] = static_cast<std::uint8_t>(m_strPath.size());
   std::memcpy(m_pBuffer + kCodeLength + 1, m_strPath.data(), m_strPath.size());
-  std::size_t room = kTransferBufferSize - head;
-  if (room > kReplyMax) room = kReplyMax;
+  const std::size_t room = dotlink::PasteContentRoom(m_strPath.size());
   const long content = ReadFully(fd, m_pBuffer + head, room);
   if (content < 0) return false;
   if (static_cast<std::size_t>(content) == room) {
@@ -100,9 +72,8 @@ void CDeviceThread::OnListDirectory(const char* path) {
     if (m_strPath == "\\") {
       pair = CMD_LIST_ROOT;
       m_strPath.clear();
-    } else if (!m_strPath.empty()) {
-      m_strPath.erase(0, 1);
-      switch (dotlink::StorageOf(m_strPath)) {
+    } else {
+      switch (dotlink::ListingWirePath(path != nullptr ? path : "", &m_strPath)) {
         case dotlink::EStorage::UDisk:
           pair = CMD_LIST_UDISK;
           break;
@@ -112,10 +83,6 @@ void CDeviceThread::OnListDirectory(const char* path) {
         case dotlink::EStorage::None:
           break;
       }
-      dotlink::StripStorageName(m_strPath);
-      // The display names a storage's root "\" and other directories without
-      // a trailing backslash.
-      if (m_strPath.size() > 1 && m_strPath.back() == '\\') m_strPath.pop_back();
     }
     if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
         WaitReady(CMD_READY, kListReadyTries)) {
@@ -129,16 +96,12 @@ void CDeviceThread::OnListDirectory(const char* path) {
 void CDeviceThread::OnCopyFile(const char* path, UINT resultMessage) {
   std::int32_t status = -1;
   if (m_port.IsOpen()) {
-    m_strPath = path != nullptr ? path : "";
     status = 0;
     int pair = -1;
-    if (!m_strPath.empty()) {
-      m_strPath.erase(0, 1);
-      const dotlink::EStorage storage = dotlink::StorageOf(m_strPath);
-      if (storage != dotlink::EStorage::None)
-        pair = storage == dotlink::EStorage::UDisk ? CMD_READ_UDISK : CMD_READ_SD;
-      dotlink::StripStorageName(m_strPath);
-    }
+    const dotlink::EStorage storage =
+        dotlink::FileWirePath(path != nullptr ? path : "", &m_strPath);
+    if (storage != dotlink::EStorage::None)
+      pair = storage == dotlink::EStorage::UDisk ? CMD_READ_UDISK : CMD_READ_SD;
     if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
         WaitReady(CMD_READY, kTransferReadyTries)) {
       FetchResult(pair + 1, status);
@@ -156,23 +119,17 @@ void CDeviceThread::OnPasteFile(const char* localPath, const char* directory) {
   if (m_port.IsOpen()) {
     status = 0;
     const std::string filePath = localPath != nullptr ? localPath : "";
-    m_strPath = directory != nullptr ? directory : "";
     int pair = -1;
-    if (m_strPath.size() > 1) {  // nothing can be pasted at the top level
-      m_strPath.erase(0, 1);
-      const dotlink::EStorage storage = dotlink::StorageOf(m_strPath);
-      if (storage != dotlink::EStorage::None)
-        pair = storage == dotlink::EStorage::UDisk ? CMD_WRITE_UDISK : CMD_WRITE_SD;
-      dotlink::StripStorageName(m_strPath);
-      m_strPath += dotlink::LocalFileName(filePath);
-      dotlink::UpperCaseAscii(m_strPath);
-    }
-    // The length byte cannot name a longer path: the display would store the
-    // file under a cut name.
+    const dotlink::EStorage storage = dotlink::PasteWirePath(
+        directory != nullptr ? directory : "", dotlink::LocalFileName(filePath), &m_strPath);
+    if (storage != dotlink::EStorage::None)
+      pair = storage == dotlink::EStorage::UDisk ? CMD_WRITE_UDISK : CMD_WRITE_SD;
     bool assembled = false;
-    if (pair >= 0 && m_strPath.size() <= kMaxWritePath) {
-      const CFileHandle file(OpenExclusive(filePath.c_str()));
-      assembled = file.Get() >= 0 && AssembleWrite(pair, file.Get());
+    if (pair >= 0 && !dotlink::PastePathTooLong(m_strPath.size())) {
+      // Regular files only, opened without blocking: a FIFO would hold the
+      // worker for good.
+      const dotlink::CFileDescriptor file = dotlink::OpenForReading(filePath);
+      assembled = file.IsOpen() && AssembleWrite(pair, file.Get());
     }  // the file is closed before the display is spoken to
     if (assembled && SendCommand(pair) && WaitReady(CMD_READY, kTransferReadyTries)) {
       FetchResult(pair + 1, status);

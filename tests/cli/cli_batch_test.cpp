@@ -76,12 +76,11 @@ TEST_F(CliBatchTest, GetRGoesOnPastAFolderItCannotMakeAndReplacesOlderFiles) {
   EXPECT_EQ(run.err,
             "\\U Disk\\NOTES.TXT: Copy file successfully!\n"
             "\\U Disk\\README.TXT: Copy file successfully!\n" +
-                (local / "BOOKS").string() + ": Create folder error!\n" +
-                "\\U Disk\\BOOKS\\CHAPTER1.TXT: Create file error!\n"
-                "\\U Disk\\BOOKS\\STORY.BRL: Create file error!\n" +
-                (local / "BOOKS" / "OLD").string() + ": Create folder error!\n" +
-                "\\U Disk\\BOOKS\\OLD\\DRAFT.BRL: Create file error!\n"
-                "2 done, 5 failed.\n");
+                (local / "BOOKS").string() + ": Create folder error! (Not a directory)\n" +
+                "\\U Disk\\BOOKS\\CHAPTER1.TXT: Create file error! (its folder was not made)\n"
+                "\\U Disk\\BOOKS\\STORY.BRL: Create file error! (its folder was not made)\n"
+                "\\U Disk\\BOOKS\\OLD\\DRAFT.BRL: Create file error! (its folder was not made)\n"
+                "2 done, 4 failed.\n");
   EXPECT_EQ(Slurp(local / "NOTES.TXT"), Slurp(m_display / "U Disk" / "NOTES.TXT"));
   EXPECT_EQ(Slurp(local / "README.TXT"), Slurp(m_display / "U Disk" / "README.TXT"));
   EXPECT_EQ(Slurp(local / "BOOKS"), "a file where the folder BOOKS should go");
@@ -96,7 +95,7 @@ TEST_F(CliBatchTest, GetRFailuresThatLeaveNothingLocal) {
   };
   const Case cases[] = {
       {"/U Disk/NOSUCH", "\\U Disk\\NOSUCH\\: no content\n0 done, 1 failed.\n"},
-      {"/Other/", "\\Other\\: no content\n0 done, 1 failed.\n"},
+      {"/U Disk/README.TXT/", "\\U Disk\\README.TXT\\: no content\n0 done, 1 failed.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);
@@ -110,11 +109,13 @@ TEST_F(CliBatchTest, GetRFailuresThatLeaveNothingLocal) {
 
 TEST_F(CliBatchTest, GetRStopsGoingDownThirtyTwoLevelsBelowItsDirectory) {
   // A damaged FAT can hold a directory inside itself; the copy must end.
+  // (A name of its own at each level: a listing that repeats the one above
+  // it is taken for a loop before the depth counts.)
   fs::path deepest = m_display / "SD Card";
   std::string device = "\\SD Card\\";
   for (int level = 1; level <= 33; ++level) {
-    deepest /= "D";
-    device += "D\\";
+    deepest /= "D" + std::to_string(level);
+    device += "D" + std::to_string(level) + "\\";
   }
   fs::create_directories(deepest);
   WriteFile(deepest / "X.TXT", "x");
@@ -125,7 +126,7 @@ TEST_F(CliBatchTest, GetRStopsGoingDownThirtyTwoLevelsBelowItsDirectory) {
   EXPECT_NE(run.err.find(device + ": too deep, left out\n"), std::string::npos) << run.err;
   EXPECT_TRUE(run.err.ends_with("2 done, 1 failed.\n")) << run.err;
   fs::path last = local;
-  for (int level = 1; level <= 32; ++level) last /= "D";
+  for (int level = 1; level <= 32; ++level) last /= "D" + std::to_string(level);
   EXPECT_TRUE(fs::is_directory(last));
   EXPECT_TRUE(fs::is_empty(last));
 }
@@ -147,9 +148,10 @@ TEST_F(CliBatchTest, PutOfSeveralFilesGoesOnAfterTheOnesThatFail) {
                           folder.string(), last.string(), "/U Disk/BOOKS"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, first.string() + ": Paste file successfully!\n" + longName.string() +
-                         ": Can't paste this file.\n" + missing.string() + ": Paste file error!\n" +
-                         fifo.string() + ": Paste file error!\n" + folder.string() +
-                         ": Paste file error!\n" + last.string() +
+                         ": Can't paste this file.\n" + missing.string() +
+                         ": Paste file error! (No such file or directory)\n" + fifo.string() +
+                         ": Paste file error! (Not a regular file)\n" + folder.string() +
+                         ": Paste file error! (Is a directory)\n" + last.string() +
                          ": Paste file successfully!\n2 done, 4 failed.\n");
   auto expected = before;
   expected.emplace_back("U Disk/BOOKS/FIRST.TXT", Slurp(first));

@@ -74,6 +74,8 @@ CliRun CliTest::Cli(std::vector<std::string> args, bool simulate) {
   if (pid == 0) {
     if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
       ::_exit(99);
+    if (m_bAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(97);
     ExecCli(args, false);
   }
   CliRun run;

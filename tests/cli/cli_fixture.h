@@ -50,6 +50,9 @@ class CliTest : public testing::Test {
 
   fs::path m_root;
   fs::path m_display;
+  // Runs the program as the user nobody when the tests run as root, so
+  // file permissions count (root may write anything).
+  bool m_bAsNobody = false;
 };
 
 }  // namespace cli_test

@@ -24,24 +24,3 @@ TEST(CliPaths, TypedPathsBecomeTheWindowsForm) {
     EXPECT_EQ(dotlink::DeviceFile(c.typed), c.file);
   }
 }
-
-TEST(CliPaths, OnlyPlainNamesFromAListingBecomeLocalNames) {
-  struct Case {
-    std::string name;
-    bool plain;
-  };
-  const Case cases[] = {
-      {"README.TXT", true},
-      {"U Disk", true},
-      {"A", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"../X.TXT", false},
-      {"A/B", false},
-      {"A\\B", false},
-      {"..\\X", false},
-      {std::string("A\0B", 3), false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dotlink::IsPlainName(c.name), c.plain) << c.name;
-}

@@ -1,6 +1,7 @@
 // dotlink-cli end to end against a simulated display kept in a temporary
 // copy of the sample folder. The simulation runs in virtual time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@ namespace {
 using cli_test::CliRun;
 using cli_test::CliTest;
 using cli_test::Slurp;
+using cli_test::WriteFile;
 namespace fs = std::filesystem;
 
 TEST_F(CliTest, ListsTheTopLevelAStorageAndADirectoryInEitherPathForm) {
@@ -89,9 +91,10 @@ TEST_F(CliTest, RefusedPastesExitOneAndLeaveTheDisplayUnchanged) {
     fs::path file;
     const char* message;
   };
-  const Case cases[] = {{oversize, "Paste file error!\n"},
-                        {longName, "Can't paste this file.\n"},
-                        {m_root / "MISSING.TXT", "Paste file error!\n"}};
+  const Case cases[] = {
+      {oversize, "Paste file error! (larger than the 1048564 bytes one request carries)\n"},
+      {longName, "Can't paste this file.\n"},
+      {m_root / "MISSING.TXT", "Paste file error! (No such file or directory)\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     const CliRun run = Cli({"put", c.file.string(), "/U Disk/"});
@@ -103,10 +106,10 @@ TEST_F(CliTest, RefusedPastesExitOneAndLeaveTheDisplayUnchanged) {
 
 TEST_F(CliTest, AFailedCopyLeavesNoLocalFile) {
   const fs::path target = m_root / "never.txt";
-  // A path on no storage fails in the worker before anything is sent.
-  const CliRun run = Cli({"get", "/Other/NOSUCH.TXT", target.string()});
+  // The display answers a file it does not have with an empty reply.
+  const CliRun run = Cli({"get", "/U Disk/NOSUCH.TXT", target.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Copy file error!\n");
+  EXPECT_EQ(run.err, "No such file on the display: NOSUCH.TXT\n");
   EXPECT_FALSE(fs::exists(target));
   std::vector<fs::path> left;
   for (const auto& entry : fs::directory_iterator(m_root)) left.push_back(entry.path().filename());
@@ -114,11 +117,57 @@ TEST_F(CliTest, AFailedCopyLeavesNoLocalFile) {
   EXPECT_EQ(left, (std::vector<fs::path>{"display", "stderr", "stdout"}));
 }
 
+TEST_F(CliTest, ACopyNeverReplacesWhatTheUserMayNotWriteAndSaysWhy) {
+  // Room for the other user: the folders open to all, a protected file.
+  fs::permissions(m_root, fs::perms::all);
+  const fs::path open = m_root / "open", closed = m_root / "closed";
+  fs::create_directory(open);
+  fs::create_directory(closed);
+  fs::permissions(open, fs::perms::all);
+  WriteFile(open / "keep.txt", "mine");
+  fs::permissions(open / "keep.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(closed, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  if (::geteuid() != 0) fs::permissions(closed, fs::perms::owner_write, fs::perm_options::remove);
+  m_bAsNobody = true;
+  struct Case {
+    fs::path local;
+    const char* err;
+  };
+  const Case cases[] = {
+      {open / "keep.txt", "Create file error! (Permission denied)\n"},
+      {closed / "new.txt", "Create file error! (Permission denied)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    const CliRun run = Cli({"get", "/U Disk/NOTES.TXT", c.local.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(Slurp(open / "keep.txt"), "mine");
+  EXPECT_FALSE(fs::exists(closed / "new.txt"));
+  // A file the user may write is replaced and keeps its permissions.
+  fs::permissions(open / "keep.txt", fs::perms::all);
+  const CliRun run = Cli({"get", "/U Disk/NOTES.TXT", (open / "keep.txt").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(open / "keep.txt"), Slurp(m_display / "U Disk" / "NOTES.TXT"));
+  EXPECT_EQ(fs::status(open / "keep.txt").permissions(), fs::perms::all);
+}
+
 TEST_F(CliTest, ExitStatusesForUsageAndForNoDisplay) {
   EXPECT_EQ(Cli({}, false).status, 2);
   EXPECT_EQ(Cli({"ls"}).status, 2);
   EXPECT_EQ(Cli({"frobnicate", "/"}).status, 2);
   EXPECT_EQ(Cli({"get", "/U Disk/", "x"}).status, 2) << "a directory is not a file";
+  // Storage names are exact: a near miss is a typo, not the storage.
+  const CliRun typo = Cli({"put", (m_display / "U Disk" / "NOTES.TXT").string(), "/U Disk2/"});
+  EXPECT_EQ(typo.status, 2);
+  EXPECT_EQ(typo.err.rfind("No such storage: U Disk2 (the storages are \"U Disk\" and \"SD "
+                           "Card\")\nUsage:",
+                           0),
+            0u)
+      << typo.err;
   const CliRun help = Cli({"--help"}, false);
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);

@@ -177,18 +177,6 @@ TEST_F(PrivateTempDirTest, FailsWhenTheFolderCannotBeCreated) {
   EXPECT_FALSE(PrivateTempDir(&dir));
 }
 
-TEST(IsSafeFileNameTest, AcceptsOnlyOneComponent) {
-  using namespace std::string_view_literals;
-  for (const std::string_view bad :
-       {""sv, "/"sv, "a/b"sv, "/abs"sv, "dir/"sv, "."sv, ".."sv, "a\0b"sv, "\0"sv}) {
-    EXPECT_FALSE(IsSafeFileName(bad)) << "[" << bad << "] size " << bad.size();
-  }
-  for (const std::string_view good : {"BOOK.TXT"sv, "a"sv, "..."sv, ".hidden"sv, "a..b"sv,
-                                      "LONGNAME.brl"sv, "my book"sv, "\xE9t\xE9"sv, "a\\b"sv}) {
-    EXPECT_TRUE(IsSafeFileName(good)) << good;
-  }
-}
-
 class WriteClipboardFileTest : public ClipboardFilesFixture {
  protected:
   void SetUp() override {

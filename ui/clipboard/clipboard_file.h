@@ -5,14 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 // A file pasted from the clipboard must be below this many bytes (1 MiB).
 inline constexpr std::uint64_t kClipboardPasteLimit = 0x100000;
-
-// True when `name` is one path component that names a file in a folder:
-// not empty, no '/', no NUL, not "." or "..".
-bool IsSafeFileName(std::string_view name);
 
 // Writes `size` bytes as the file `name` in `dir` (a folder path ending in
 // '/', as PrivateTempDir gives it) and stores dir + name in `path`. The

@@ -1,0 +1,34 @@
+// Names that come from the display as the command line uses them: the name
+// a display file gets on the PC, the name the display matches a request by,
+// and a name as it may be shown on a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace dotlink {
+
+// The local name of a display file or folder: its name without trailing
+// blanks and dots, as FAT itself ignores them. A record without an
+// extension reads "NOEXT.   " and is saved as "NOEXT". Other bytes stay as
+// they are.
+std::string LocalNameFor(std::string_view displayName);
+
+// Two names the display takes for one: equal once trailing blanks and dots
+// are dropped and ASCII letters upper-cased (as FAT matches names).
+bool SameDisplayName(std::string_view a, std::string_view b);
+
+// `text` with the bytes a terminal would act on written as `ls -b` writes
+// them: control characters as \a \b \t \n \v \f \r or \ooo (ESC is \033),
+// DEL as \177, the C1 controls (U+0080 to U+009F in UTF-8, and a byte 0x80
+// to 0x9F that no UTF-8 character holds) as octal bytes. Everything else
+// passes unchanged, the backslash too: it separates a device path's names
+// and no display name holds one.
+std::string EscapedForTerminal(std::string_view text);
+
+// `text` escaped when `stream` is a terminal, as it is; unchanged otherwise,
+// so a script reads the exact bytes.
+std::string Shown(std::string_view text, std::FILE* stream);
+
+}  // namespace dotlink

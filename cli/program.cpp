@@ -1,0 +1,72 @@
+#include "cli/program.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/interrupt.h"
+#include "cli/progress.h"
+#include "cli/session.h"
+#include "sim/simulator.h"
+#include "worker/request_outcome.h"
+#include "link/probe_report.h"
+
+namespace dotlink {
+
+int RunDotlinkCli(int argc, const char* const* argv) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, &line)) {
+    if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
+    std::fputs(kUsageText, stderr);
+    return kExitUsage;
+  }
+  if (line.command == ECommand::Help) {
+    std::fputs(kUsageText, stdout);
+    return kExitOk;
+  }
+  if (line.command == ECommand::Version) {
+    std::printf("dotlink-cli %s\n", DOTLINK_VERSION);
+    return kExitOk;
+  }
+  // Without it Ctrl+C still ends the program, only not between requests.
+  InstallInterruptHandler();
+
+  sim::CSimulator simulator;
+  if (line.simulated && !simulator.Install(line.simulateFolder)) {
+    std::fprintf(stderr, "Cannot simulate a display from %s\n", line.simulateFolder.c_str());
+    return kExitUsage;
+  }
+  CSession session;
+  if (!session.Connect()) {
+    // Then the plain words for why: no bridge, no access, no display...
+    std::fprintf(stderr, "%s\n", kStatusNotOpen);
+    for (const std::string& words : DescribeProbe(session.Probe()))
+      std::fprintf(stderr, "%s\n", words.c_str());
+    return kExitNoDisplay;
+  }
+  if (InterruptRequested()) {
+    std::fputs("Interrupted.\n", stderr);
+    return InterruptExitStatus();
+  }
+
+  const CProgress progress = CProgress::ForStandardError();
+  const std::vector<std::string>& operands = line.operands;
+  switch (line.command) {
+    case ECommand::List:
+      return RunList(session, operands[0]);
+    case ECommand::Get:
+      return RunGet(session, operands[0], operands[1], progress);
+    case ECommand::GetTree:
+      return RunGetTree(session, operands[0], operands[1], progress);
+    case ECommand::Put:
+      return RunPut(session, operands, progress);
+    case ECommand::Help:
+    case ECommand::Version:
+      break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace dotlink

@@ -1,0 +1,9 @@
+// dotlink-cli as a whole: the command line in, the exit status out. The
+// program's main only calls this.
+#pragma once
+
+namespace dotlink {
+
+int RunDotlinkCli(int argc, const char* const* argv);
+
+}  // namespace dotlink
