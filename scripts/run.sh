@@ -19,7 +19,10 @@ fi
 
 echo "No graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window:" \
   "showing dotlink-cli on the simulated display instead."
-cmake --build build/plain -j "$(nproc)" --target dotlink-cli >/dev/null
+build_log=$(mktemp)
+cmake --build build/plain -j "$(nproc)" --target dotlink-cli >"$build_log" 2>&1 ||
+  { cat "$build_log" >&2; exit 1; }
+rm -f "$build_log"
 cli=$PWD/build/plain/cli/dotlink-cli
 echo "Simulated display folder: $display"
 pc=$(mktemp -d "${TMPDIR:-/tmp}/dotlink-pc-XXXXXX")

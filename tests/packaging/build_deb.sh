@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build folder into OUT-DIR, the way the
 # README's install steps do, after bringing the programs up to date (a no-op
 # after a full build), and prints the .deb's path.

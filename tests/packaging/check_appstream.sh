@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The AppStream metadata as it is installed passes appstreamcli's validator
 # offline, without even an informational remark.
 # Usage: check_appstream.sh PACKAGING-BUILD-DIR

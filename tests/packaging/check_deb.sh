@@ -2,8 +2,8 @@
 # Builds the Debian package from a build folder into a temporary folder and
 # inspects it with dpkg-deb (it is never installed): the files a user needs are
 # there and nothing else, the control fields and dependencies are right, and
-# the udev rule, desktop entry and sample display are exactly what the source
-# tree holds.
+# the udev rule, desktop entry, AppStream metadata, manual pages, changelog and
+# sample display are what the source tree holds; the programs are stripped.
 # Usage: check_deb.sh BUILD-DIR SOURCE-DIR WITH-WINDOW(0|1)
 set -euo pipefail
 build=$1
@@ -122,8 +122,9 @@ diff -r "$source/res/sample-display" "$work/root/usr/share/dotlink/sample-displa
 field() { dpkg-deb -f "$deb" "$1" || true; }
 [ "$(field Package)" = dotlink ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = 1.0.0.1 ] || fail "Version is '$(field Version)'"
-[ "$(field Maintainer)" = "The Dotlink developers <dotlink@users.noreply.example>" ] ||
-  fail "Maintainer is '$(field Maintainer)'"
+# "Name <address>", as Debian requires of a contact.
+[[ "$(field Maintainer)" =~ ^[^\<\>@]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\.[^\<\>@\ ]+\>$ ]] ||
+  fail "Maintainer is '$(field Maintainer)', not 'Name <address>'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 [ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)'"
 # A synopsis line and a long text below it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and runs Debian's lintian on it: no error and no
 # warning may be left. Overrides shipped in the package (each with its reason)
 # are honoured; the log lists them, so a new one shows up there.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts a headless weston with a seat whose keys come from a FIFO, then the
 # real window on the sample display natively on Wayland (QT_QPA_PLATFORM=wayland,
 # no X server) inside a private session bus with the accessibility bridge on,

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives Dotlink's window running natively on Wayland, and checks its
 clipboard against wl-clipboard's.
 
@@ -117,8 +118,10 @@ def main():
     keyboard.press(KEY_ENTER)  # into "U Disk"
     if wait_for(app, table, "BOOKS", deadline) is None:
         return 1
-    keyboard.press(KEY_DOWN)  # NOTES.TXT
-    time.sleep(0.3)
+    keyboard.press(KEY_DOWN)
+    if not wait_until("the focus on NOTES.TXT", lambda: "NOTES.TXT" in (
+            getattr(focused(app), "name", "") or ""), deadline):
+        return 1
     keyboard.ctrl_chord(KEY_C)
     # "Copy to clipboard successfully!" waits for OK; meanwhile the
     # clipboard is read as another Wayland program reads it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A weston module that gives the compositor one seat with a keyboard and
 // types on it what a test writes to a FIFO, so a Wayland client receives
 // real key events (with their serials) from the compositor, as from a
