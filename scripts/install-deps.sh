@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev xclip
-          xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev)
+          xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev
+          lintian appstream desktop-file-utils
+          weston libweston-10-dev wl-clipboard qt6-wayland)
 
 missing=()
 for p in "${packages[@]}"; do

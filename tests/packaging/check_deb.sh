@@ -2,8 +2,8 @@
 # Builds the Debian package from a build folder into a temporary folder and
 # inspects it with dpkg-deb (it is never installed): the files a user needs are
 # there and nothing else, the control fields and dependencies are right, and
-# the udev rule, desktop entry and sample display are exactly what the source
-# tree holds.
+# the udev rule, desktop entry, AppStream metadata, manual pages, changelog and
+# sample display are what the source tree holds; the programs are stripped.
 # Usage: check_deb.sh BUILD-DIR SOURCE-DIR WITH-WINDOW(0|1)
 set -euo pipefail
 build=$1
@@ -17,29 +17,30 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The package is made from the binaries as they are now; bring them up to date
-# first (a no-op after a full build).
-targets=(dotlink-cli)
-[ "$with_window" = 1 ] && targets+=(dotlink)
-cmake --build "$build" --target "${targets[@]}" >"$work/build.log" 2>&1 ||
-  { cat "$work/build.log" >&2; exit 1; }
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log" >&2; exit 1; }
-debs=("$work"/out/*.deb)
-[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: not one .deb: ${debs[*]}" >&2; exit 1; }
-deb=${debs[0]}
+deb=$(bash "$(dirname "$0")/build_deb.sh" "$build" "$work/out" "$with_window")
+
+# The application id is the metainfo file's name, and the desktop entry must
+# carry the same name (checked with the file list below).
+app_id=$(dpkg-deb -c "$deb" | sed -nE 's|.* \./usr/share/metainfo/(.*)\.metainfo\.xml$|\1|p')
+if [ "$with_window" = 1 ] && [ -z "$app_id" ]; then
+  fail "the package has no metainfo file"
+fi
 
 # --- Files: exactly the expected regular files, binaries executable.
 expected=(
   ./usr/bin/dotlink-cli
-  ./usr/share/man/man1/dotlink-cli.1
+  ./usr/share/man/man1/dotlink-cli.1.gz
   ./usr/lib/udev/rules.d/70-dotlink-bridge.rules
+  ./usr/share/doc/dotlink/copyright
+  ./usr/share/doc/dotlink/changelog.gz
+  ./usr/share/lintian/overrides/dotlink
 )
 if [ "$with_window" = 1 ]; then
   expected+=(
     ./usr/bin/dotlink
-    ./usr/share/man/man1/dotlink.1
-    ./usr/share/applications/dotlink.desktop
+    ./usr/share/man/man1/dotlink.1.gz
+    ./usr/share/applications/$app_id.desktop
+    ./usr/share/metainfo/$app_id.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/dotlink.svg
   )
 fi
@@ -74,19 +75,46 @@ if [ -f "$rule" ]; then
   diff -u "$work/rule.expected" "$work/rule" >&2 || fail "the udev rule is not the bridge's rule"
 fi
 if [ "$with_window" = 1 ]; then
-  desktop=$work/root/usr/share/applications/dotlink.desktop
+  desktop=$work/root/usr/share/applications/$app_id.desktop
   if [ -f "$desktop" ]; then
     for line in '[Desktop Entry]' 'Type=Application' 'Exec=dotlink' 'Icon=dotlink' \
-      'Terminal=false' 'Categories=Utility;Accessibility;'; do
+      'Terminal=false' 'Categories=Utility;Accessibility;' 'StartupWMClass=dotlink'; do
       grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
     done
     if command -v desktop-file-validate >/dev/null; then
       desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate rejects the entry"
     fi
   fi
+  metainfo=$work/root/usr/share/metainfo/$app_id.metainfo.xml
+  if [ -f "$metainfo" ]; then
+    grep -qF "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+    grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+      fail "the metainfo does not launch $app_id.desktop"
+    grep -qF "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" ||
+      fail "the metainfo's release is not the package's version"
+  fi
   cmp -s "$source/res/dotlink.svg" "$work/root/usr/share/icons/hicolor/scalable/apps/dotlink.svg" ||
     fail "the installed icon is not res/dotlink.svg"
 fi
+# The installed manual pages and changelog are the source tree's, compressed.
+pages=(dotlink-cli.1)
+[ "$with_window" = 1 ] && pages+=(dotlink.1)
+for page in "${pages[@]}"; do
+  zcat "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$source/packaging/$page" ||
+    fail "the installed $page is not packaging/$page"
+done
+zcat "$work/root/usr/share/doc/dotlink/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
+  fail "the installed changelog is not packaging/changelog"
+# The changelog's newest entry is this version.
+zcat "$work/root/usr/share/doc/dotlink/changelog.gz" | head -1 |
+  grep -qF "dotlink ($(dpkg-deb -f "$deb" Version))" || fail "the changelog's newest entry is not this version"
+# Binaries without symbols.
+for program in dotlink-cli dotlink; do
+  [ "$program" = dotlink ] && [ "$with_window" != 1 ] && continue
+  if readelf -S "$work/root/usr/bin/$program" | grep -qE '\.(symtab|debug_info)'; then
+    fail "usr/bin/$program is not stripped"
+  fi
+done
 diff -r "$source/res/sample-display" "$work/root/usr/share/dotlink/sample-display" >&2 ||
   fail "the installed sample display differs from res/sample-display"
 
@@ -94,8 +122,16 @@ diff -r "$source/res/sample-display" "$work/root/usr/share/dotlink/sample-displa
 field() { dpkg-deb -f "$deb" "$1" || true; }
 [ "$(field Package)" = dotlink ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = 1.0.0.1 ] || fail "Version is '$(field Version)'"
-[ "$(field Maintainer)" = "Dotlink developers" ] || fail "Maintainer is '$(field Maintainer)'"
+# "Name <address>", as Debian requires of a contact.
+[[ "$(field Maintainer)" =~ ^[^\<\>@]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\.[^\<\>@\ ]+\>$ ]] ||
+  fail "Maintainer is '$(field Maintainer)', not 'Name <address>'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)'"
+# A synopsis line and a long text below it.
+[ "$(field Description | wc -l)" -ge 3 ] || fail "Description has no long text: '$(field Description)'"
+if [ "$with_window" = 1 ]; then
+  [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)'"
+fi
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "Architecture is '$(field Architecture)'"
 # The package names of the Depends line, without versions or alternatives.
