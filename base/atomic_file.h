@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a local file so that a failure never leaves a partial or truncated
 // file where the user asked for one. Every file Dotlink writes goes through
 // here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One clock for every pause, time-out and poll in Dotlink.
 //
 // Users and benchmarks run on real time. Tests run the whole stack on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFileDescriptor: owns one open file descriptor for the length of one
 // operation and closes it when it goes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Local files as Dotlink reads and checks them: the one way a file is opened
 // for reading, the one test of a name that is to become a path component,
 // the one check that a file may be written, and the words for why a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into the real dotlink program (LD_PRELOAD) by dotlink-bench-start,
 // so that the program's start is measured as the user gets it, with nothing
 // of its own changed. When the Qt application is built, this adds one

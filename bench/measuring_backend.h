@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A HID backend that passes every call to another one (the emulated
 // bridges) and counts what the program asks of the device: reports written,
 // reads that brought a report, reads that timed out, feature reports, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each operation, run through the device worker against the emulated display
 // in virtual time, beside the floor the protocol itself sets: the paced
 // command code (2 x 50 ms), the 50 ms pause before every read, the 600 ms of

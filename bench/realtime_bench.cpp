@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device worker against the emulated display in real time, as a user's
 // transfers run: connect, list the top level, copy 1 MiB - 4 bytes, paste
 // 512 KiB.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks (not part of the test command: slow and noisy).
 # About three minutes: the real-time ones wait for the emulated line as a
 # user waits for the display. Each notes the machine's load first, because

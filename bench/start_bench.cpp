@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start to the first status row: the real `dotlink --simulate FOLDER`
 // program, started the way a launcher starts it (fork and exec), until its
 // list has been painted with its first row ("Opening..."). The clock starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each thread of this process spent, read from /proc/self/task: time
 // on a core (nanoseconds, from the scheduler's own accounting) and how often
 // it went to sleep of its own accord, which is how often something had to

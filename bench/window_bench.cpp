@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own costs: decoding and showing a 10,000-row listing, and the
 // resident memory with the window open at the top level. Offscreen Qt, the
 // emulated display in virtual time (the protocol's pauses are not measured

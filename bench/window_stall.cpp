@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the window's thread can be kept from its events while a 1 MiB
 // file is copied: the dialog (offscreen Qt) runs Copy To PC of a file of
 // 1 MiB - 4 bytes from the emulated display in real time (about 48 s of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the jobs of a command in order. A file that fails is reported and the
 // next one goes on; a lost connection or Ctrl+C stops the batch once the
 // current request has ended. A folder that cannot be made (a symbolic link

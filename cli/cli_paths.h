@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device paths as typed on the command line: the window's form
 // (\U Disk\BOOKS\) or the same with forward slashes (/U Disk/BOOKS/).
 #pragma once

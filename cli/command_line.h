@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of dotlink-cli: which command, on what, and its usage
 // text.
 #pragma once

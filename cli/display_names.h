@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names that come from the display as the command line uses them: the name
 // a display file gets on the PC, the name the display matches a request by,
 // and a name as it may be shown on a terminal.

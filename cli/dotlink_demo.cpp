@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dotlink-demo: opens the emulated bridge, sends the connect probe and shows
 // what the display answered, then asks for its storage summary and shows the
 // reply's bytes and what they mean. Real time, one bridge, no worker thread:

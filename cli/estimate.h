@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a transfer takes at least, from the display's fixed pace alone
 // (link/protocol_floor.h), and how that time reads on a terminal.
 //

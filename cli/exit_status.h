@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit statuses of dotlink-cli. 130 is what a shell reports for a
 // program ended by SIGINT, so scripts read a Ctrl+C the usual way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C (SIGINT) as a request to stop between two requests to the display,
 // and SIGTERM (a shutdown, `kill`) and SIGHUP (the terminal closed) the same
 // way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One step of a command that moves files: make a local folder, copy a
 // display file, or paste a local file, with the least time the display's
 // pace allows for it.

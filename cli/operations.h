@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One request to the display in the command line's terms: what became of
 // it and the line that tells the user: the window's texts, followed by the
 // reason where the system gave one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dotlink-cli as a whole: the command line in, the exit status out. The
 // program's main only calls this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress on a terminal: before each file, one line with the time it and
 // the files left will take at the display's pace. Nothing when standard
 // error is not a terminal, so scripts and logs read only the results.

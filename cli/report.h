@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user reads on standard error about each file and, for a command
 // with several files, the count at the end; and the exit status that
 // follows from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display as the command line talks to it: the device worker's three
 // requests as typed calls (IDisplaySession), and CSession, the worker's
 // client. A message queue stands in for the window, so the command line

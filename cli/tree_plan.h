@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // get -r: the jobs that copy a display directory and everything below it
 // into a local folder, found by listing each directory once before the
 // first file moves, so the time left covers the whole tree.

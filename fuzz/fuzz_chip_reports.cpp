@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge chip's input and feature reports as the host parses them, and
 // the bridge operations reading input reports from a device that sends
 // whatever the input says.

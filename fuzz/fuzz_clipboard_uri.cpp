@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard's file lists as another program may have put them there:
 // a text/uri-list and the file managers' copied-files form; and every local
 // path must survive the trip to a URI and back.

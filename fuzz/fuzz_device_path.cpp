@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device-path handling: the storage prefix rule, stripping, upper-casing
 // and the paste path a local file name and a directory make.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated display's request framing and answers on any byte stream:
 // each input byte pair is a gap (in milliseconds) and a byte on the line.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing-record decoder on any reply the display could send.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result decoders (storage summary, listing and content lengths, write
 // status) on any reply; the first input byte picks the pair.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora from real replies of the emulated display: it
 // answers requests against a small storage tree, and each reply (or the
 // request that produced it) becomes a seed of the target that parses it.

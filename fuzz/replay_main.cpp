@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over files given on the command line (seeds and kept
 // regression inputs), so every build replays them without libFuzzer.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB ids of the bridges Dotlink talks to. Only devices with one of
 // these ids are ever enumerated or opened, so nothing is ever written into a
 // keyboard, a mouse or any other HID device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One Dotlink program per bridge. A program holds an exclusive advisory
 // lock (flock) on the file that stands for a bridge from before it opens
 // the bridge until it has closed it; a second program that finds the lock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hiduart/cp2110_reports.h"
 
 #include <cstring>

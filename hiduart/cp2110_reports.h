@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge chip's HID reports: ids, sizes and small pure encoders and
 // decoders. The host side (the bridge operations) and the emulated chip
 // (sim/) both build and parse the reports with these, so the two sides can

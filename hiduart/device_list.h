@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of attached bridges taken by the last HidUart_GetNumDevices: the
 // device numbers of the other calls index it. Shared by every thread that
 // calls the bridge operations, so it lives behind a mutex.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide choice of HID backend: hidapi unless someone installed
 // another.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID-device seam under the bridge operations: what hidapi offers, cut
 // down to what the bridge needs. Two implementations stand behind it: the
 // system's hidapi (real hardware) and the emulated bridge chip (sim/).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a HID_UART_DEVICE handle points at: the open HID device, the
 // time-outs, and the bytes of an input report that a read did not ask for.
 // Everything a transfer needs is allocated here, once, with the handle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HID backend over the system's hidapi (hidraw): the only code that
 // touches real hardware.
 #pragma once

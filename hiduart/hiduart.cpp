@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge operations over the HID-device seam. Every report is built and
 // parsed by cp2110_reports; every wait is measured on the one clock.
 #include "hiduart/hiduart.h"

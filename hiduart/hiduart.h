@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dotlink's own HID-to-UART bridge operations.
 //
 // A flat C-style API in the shape the bridge port expects: every call returns

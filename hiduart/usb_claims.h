@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bridges that are plugged in but hidden from hidraw: another program (on
 // most systems BRLTTY, the braille driver service, which knows the bridge's
 // id as a generic braille adapter) has detached the kernel's HID driver and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hiduart/wide_to_utf8.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hidapi hands device strings over as wchar_t (UTF-32 on Linux); the rest
 // of Dotlink works in UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/command_codes.h"
 
 const std::uint8_t g_commandCodes[kCommandCodes][kCodeLength] = {

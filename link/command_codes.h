@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display's command codes: 16 pairs of three-byte codes. Code 2k is the
 // request of pair k, code 2k+1 the acknowledgement that begins the display's
 // reply to it. Shared by the device worker and the emulated display.

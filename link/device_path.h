@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device paths as the window keeps them (\U Disk\BOOKS\A.TXT, \ for the top
 // level) and as they go on the wire (the storage name stripped).
 #pragma once

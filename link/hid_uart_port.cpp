@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/hid_uart_port.h"
 
 #include "base/clock.h"

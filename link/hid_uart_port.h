@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHidUartPort: the program's only door to the bridge. Finds bridges, opens
 // the first that takes the probe, and moves bytes with the pacing and the
 // idle-time-out framing the display's protocol relies on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the display's replies into the rows the user sees: the storages at
 // the top level, and the directory and file records of a listing. Shared by
 // the window and the command line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/paste_limits.h"
 
 #include "link/command_codes.h"

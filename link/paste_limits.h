@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a paste request can carry: the limits of the transfer buffer and of
 // the request's length byte, and the refusals that follow from them. The
 // worker refuses such a paste without a byte to the display, and the command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which local files can be pasted onto the display under their own name.
 // The display keeps FAT short names: a base of at most eight characters and
 // an extension of at most three. A longer name would be stored cut, under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the last connect attempt met on its way to a display, and the plain
 // words that tell the user which obstacle held: a display another Dotlink
 // program is using, no bridge, a bridge another program has claimed, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display protocol's numbers, each named once. The device worker, the
 // port, the emulated display, the time-floor model, the window and the
 // command line all take them from here; the command codes themselves are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortest time the display's protocol allows for an exchange, from its
 // constants alone: the paced command code (2 x 50 ms), the 50 ms pause
 // before every read, the 600 ms of silence that ends every reply, the line at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes the display's result replies into the values the worker reports.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Dotlink and runs it on its built-in simulated display.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang's libFuzzer (address + undefined
 # sanitizers) and runs each for SECONDS (default 60) on a scratch copy of its
 # seed corpus. A crash is kept in fuzz/regressions/<target>/ (every build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing Dotlink needs from Debian 12's packages.
 # Does nothing when everything is there already.
 set -euo pipefail

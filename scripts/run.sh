@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Dotlink and opens its window on the built-in simulated display: a
 # fresh copy of the sample display folder, so pastes never touch the repository.
 # Without a graphical session (no DISPLAY or WAYLAND_DISPLAY, as over SSH or in

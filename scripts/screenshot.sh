@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes docs/window.png: the window on the sample display, under Xvfb.
 # Needs imagemagick (import) besides what scripts/install-deps.sh installs.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Dotlink three ways (plain, address+undefined sanitizers, thread
 # sanitizer) through the CMake presets and runs every test in each. Ends
 # with ctest's summary. `cmake --preset asan && cmake --build --preset asan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What can go wrong with one emulated bridge and its display: a plain
 // struct of options, all off by default.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge chip's HID reports as the emulated chip answers them: the same
 // ids and layouts as the real CP2110. Every report starts with its report id
 // in byte 0; numbers wider than a byte are big-endian.

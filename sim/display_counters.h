@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the emulated display has seen, for tests to assert on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display's answers to complete requests, as the protocol lays them out:
 // the acknowledgement code of the pair, then the payload of its reply.
 //

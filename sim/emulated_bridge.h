@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One emulated bridge: the HID-to-UART chip, the line, and the braille
 // display behind it with its storages and faults.
 //

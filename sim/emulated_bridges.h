@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CEmulatedBridges: a HID backend with any number of emulated bridges, each
 // with its own display, storages and faults. Tests, the demo and the
 // benchmarks install it in place of hidapi.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device handle the emulated backend opens: every call goes to its
 // bridge. The bridge must outlive it.
 #pragma once

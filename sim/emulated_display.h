@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated braille display: hears bytes off the line, frames them into
 // requests, answers each one as the protocol lays it out, and counts what
 // it saw. It does not keep time itself: the bridge hands it every byte with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A storage kept in a host folder: reads and writes go straight to the
 // folder, so two program runs see each other's writes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact integer timing of bytes on a UART line and of USB frames.
 //
 // A byte on the line is ten bits (start, eight data, stop). Byte i of a

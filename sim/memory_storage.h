@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A storage held in memory, for tests: a tree filled with AddDirectory and
 // AddFile, listed in the order entries were added (as FAT lists them).
 #pragma once

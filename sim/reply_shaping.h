@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a reply into what the display actually sends, with the reply faults
 // of its bridge applied: wrong acknowledgement, garbage, cut, and a pause in
 // the middle.

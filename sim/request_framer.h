@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cuts the byte stream the display hears into requests.
 //
 // It hunts for FF FF and a request code byte, starting over on anything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display -> host: the display's bytes on the line, the chip's receive FIFO,
 // and the input reports the chip hands to the host.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FAT short (8.3) names as the display keeps them, and the device paths the
 // PC sends over the wire.
 //

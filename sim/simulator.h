@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --simulate DIR: one emulated bridge whose display keeps its storages in
 // the host folders DIR/"U Disk" and DIR/"SD Card", installed in place of the
 // real bridges for the life of this object. Runs in real time, or in virtual

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the emulated display keeps its files on: one small interface with
 // two sources behind it, an in-memory tree (tests) and a host folder (the
 // demo, where two program runs see each other's writes).

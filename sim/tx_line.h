@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host -> display: the chip's transmit FIFO and the line behind it.
 //
 // Bytes go out back to back at the line rate, each starting when it is in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dotlink: the window program.
 #include "ui/automation/dotlink_app.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message contract between the window (or the command line) and the
 // device worker. Requests are thread messages to the worker; each one
 // produces exactly one result message to the window that g_pMainWnd points at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDeviceThread: the device worker. Owns the connection to the display and
 // serves the window's requests one at a time on its own thread, so the slow
 // exchanges with the display never block the window.

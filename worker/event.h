@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CEvent, a manual-reset event, and the clock-aware wait it is built on.
 //
 // Every time-out is measured on dotlink::Clock(). On the real clock a wait is

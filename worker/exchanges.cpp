@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four exchanges every operation is built from. Each writes a request,
 // pauses 50 ms, reads the reply into the transfer buffer (the reply ends when
 // the line stays silent for the read time-out) and checks that the reply

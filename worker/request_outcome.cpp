@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "worker/request_outcome.h"
 
 #include "link/protocol.h"

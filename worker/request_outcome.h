@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What became of one request to the display, read from the value the worker
 // posted, and the texts that tell the user. The window and the command line
 // both read results through these, so a value means the same thing and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request handlers: each turns one request into a chain of exchanges
 // (send the request, wait until the display is ready, fetch the result) and
 // posts exactly one result message, whatever happens.

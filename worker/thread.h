@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CThread: the base of a worker thread driven by thread messages.
 //
 // Start creates the thread and waits until its message queue exists, so that

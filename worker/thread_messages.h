@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thread messages: a message queue per thread, in the shape of the Win32
 // calls the worker code is written against.
 //

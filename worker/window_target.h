@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window handles: where the worker posts its results.
 //
 // A window is anything that can take a posted message from any thread and

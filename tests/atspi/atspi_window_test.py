@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads Dotlink's window the way a screen reader does, over AT-SPI.
 
 Run by run_atspi_test.sh inside Xvfb and a private session bus, with the real

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real window on the sample display inside Xvfb and a private session
 # bus, with the accessibility bridge on, and reads it over AT-SPI.
 # Usage: run_atspi_test.sh DOTLINK-BINARY SAMPLE-FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening for reading, the name check, the checks before a write, making
 // folders, and the words for a reason.
 #include "base/local_file.h"

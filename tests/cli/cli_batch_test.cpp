@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands that move several files: get -r of a tree, put of several files,
 // and a batch that goes on after a file fails. Virtual time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's commands and rules in process, in virtual time: what a
 // missing file, a name clash, a hostile or looping display and a local
 // folder that is not what it seems do to a copy or a paste.

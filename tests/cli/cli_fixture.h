@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real dotlink-cli against a simulated display kept in a temporary
 // copy of the sample folder: with its output in files, or on a terminal
 // (a pseudo-terminal), where it shows progress and Ctrl+C can be typed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C typed on the terminal while files move, in real time as a user
 // runs it: the program stops once the current request has ended, exits 130
 // and leaves no partial file on either side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress lines on a terminal: one per file, with the time the display's
 // pace allows, exact for a paste and a lower bound for a copy. Virtual time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's commands in process, in virtual time: a session with
 // the device worker on an emulated display kept in a temporary copy of the
 // sample folder, and CScriptedDisplay for what no FAT display the emulator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dotlink-cli end to end against a simulated display kept in a temporary
 // copy of the sample folder. The simulation runs in virtual time.
 #include <gtest/gtest.h>

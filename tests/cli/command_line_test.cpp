@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's words and the time text, in process.
 #include "cli/command_line.h"
 

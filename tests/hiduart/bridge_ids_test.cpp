@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which USB ids count as bridges.
 #include "hiduart/bridge_ids.h"
 

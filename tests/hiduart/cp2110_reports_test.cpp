@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip's report layouts, shared by the bridge operations and the
 // emulated chip.
 #include "hiduart/cp2110_reports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted HID backend for the bridge operations' tests. Each device
 // follows a small script (input reports, failures, how long a write blocks)
 // and logs what reached it. Waits happen on dotlink::Clock(), so tests run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hidapi backend, as far as it can be tried without a bridge attached.
 #include "hiduart/hidapi_backend.h"
 

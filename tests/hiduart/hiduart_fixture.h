@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Common ground for the bridge operations' tests: virtual time, a scripted
 // backend installed for the test, and no extra bridge ids.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UART settings, writes, reads and flushes over a scripted device, in
 // virtual time.
 #include <gmock/gmock.h>

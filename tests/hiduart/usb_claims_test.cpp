@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding bridges another program has taken from the HID driver, on a small
 // copy of the system's USB device list.
 #include "hiduart/usb_claims.h"

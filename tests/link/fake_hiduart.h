@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scripted stand-in for the bridge operations, linked into the port's tests
 // in place of the real ones. Each device follows a small script; every call
 // is logged with the virtual time it was made at.

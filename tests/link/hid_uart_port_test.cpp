@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge port against scripted bridge operations, in virtual time.
 #include "link/hid_uart_port.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The words a failed connect attempt ends in.
 #include "link/probe_report.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window paths to the paths requests carry, and what a paste request can
 // carry.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual page of dotlink-cli must keep up with the program: every command,
 # option and exit status that `dotlink-cli --help` names appears in it.
 # Usage: check_cli_man_page.sh DOTLINK-CLI MAN-PAGE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build folder into a temporary folder and
 # inspects it with dpkg-deb (it is never installed): the files a user needs are
 # there and nothing else, the control fields and dependencies are right, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real processes on one emulated display (--simulate DIR, real time): one
 // Dotlink program per display, whatever the other one is doing, and a
 // window that a stop signal closes with its exit status. The lock is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SIGTERM to the real window while it pastes a file onto the emulated display
 # (real time, inside Xvfb, the file put on the clipboard by xclip and Ctrl+V
 # pressed by xdotool): the window says it waits, the paste ends whole, then

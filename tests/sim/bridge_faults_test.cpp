@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each fault does what it says.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per bridge: the lock that stands for a bridge, and the bridge
 // operations refusing a bridge whose lock another holder has, before any
 // report reaches the chip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chip's feature and data reports, and what its UART settings do.
 #include <gtest/gtest.h>
 

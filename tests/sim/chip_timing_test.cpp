@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exact virtual times of the line: one byte is 10 bits at 230400 baud, so
 // byte i of a burst from t0 is complete at t0 + floor((i + 1) * 1e10 / 230400)
 // ns (43402 ns for the first), and reports are handed over at whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display answers every pair as the protocol lays it out.
 #include <gtest/gtest.h>
 

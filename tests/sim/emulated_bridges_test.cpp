@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backend: several bridges, found by id, opened one at a time.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Storages kept in a host folder.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives an emulated bridge the way the program does, at the level of HID
 // reports: enables and configures the UART, sends a request with the PC's
 // pacing (the first three bytes one at a time with 50 ms after each of the

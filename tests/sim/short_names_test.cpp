@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // 8.3 names and the paths that carry them.
 #include "sim/short_names.h"
 

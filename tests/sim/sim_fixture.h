@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual clock from 0, an emulated backend, and a host talking to its
 // first bridge at the report level.
 #pragma once

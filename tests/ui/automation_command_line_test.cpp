@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switches of the automation server are matched like the original
 // framework matched them: - or / (and -- here), any case, whole words only.
 #include <gtest/gtest.h>

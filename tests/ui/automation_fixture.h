@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the automation tests share: event pumping, a data home of their own,
 // bus clients, message boxes that answer at once and a watch on windows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registration writes the bus's activation file and the interface file
 // under the data home, rewrites them only when their content changes, and
 // unregistration removes them.

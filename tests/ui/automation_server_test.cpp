@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation server on the test's own session bus: the name, the object
 // clients reach, and the proxies they get and lose, tied to a main dialog as
 // in a running program.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command in a session bus of its own, with a fresh data folder in
 # which the bus looks for activation files, and Qt drawing off screen, so
 # that the automation tests never touch the user's bus or ~/.local/share.

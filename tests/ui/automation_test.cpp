@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up: run in this process with the switches of the
 // command line, and as the real executable, registered with and started by
 // the test's own session bus.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation tests run on Qt's offscreen platform, inside a session bus
 // of their own (automation_session.sh starts one per test).
 #include <gtest/gtest.h>

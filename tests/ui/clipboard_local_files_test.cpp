@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private temporary folder, the clipboard file written into it, and the
 // check a file must pass before it is pasted.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file lists other programs put on the clipboard, parsed without any
 // clipboard: uri-lists and the gnome/mate copied-files form.
 #include <gtest/gtest.h>

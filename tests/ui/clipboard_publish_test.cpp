@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What PutFileOnClipboard publishes and ClipboardFiles reads back, on the
 // application's own clipboard.
 #include <gtest/gtest.h>

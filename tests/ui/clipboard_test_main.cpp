@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard tests need a running application. Qt's offscreen platform
 // (an in-process clipboard) unless the caller chose one: the interop tests
 // run on X11 inside Xvfb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interop with another X11 program, xclip, standing in for a file manager:
 // what Dotlink publishes xclip reads, and what xclip holds Dotlink reads.
 // Runs on the xcb platform inside Xvfb (run_clipboard_xclip_test.sh).

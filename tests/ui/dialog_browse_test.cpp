@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing: the storages at the top level, listing replies turned into rows,
 // moving into directories, up through "..", and back with Go Back; names
 // kept as the bytes the display sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies to and pastes from the clipboard, on Qt's own clipboard of the
 // offscreen platform (the formats other programs read are the clipboard
 // helpers' tests): the private folder's file, the display's name as a file

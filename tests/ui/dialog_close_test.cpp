@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing during a paste: the window close (after its question), the Close
 // command and a stop signal all let the paste end first and say so in a
 // spoken status row, while the window keeps running; a close during a copy

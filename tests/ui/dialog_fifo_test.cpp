@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paste From PC of a FIFO chosen in the file dialog: the worker opens local
 // files without blocking and takes regular files only, so the paste fails
 // with its message, and the window still closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog on an emulated display, in virtual time.
 //
 // CDialogTest installs a virtual clock, a backend of emulated bridges, a

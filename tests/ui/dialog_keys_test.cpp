@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys the program is run with, sent as key events to the controls:
 // chords of Ctrl or Space with C or V, Enter, Backspace and Escape, and
 // auto-repeats.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog as a whole: its controls, the connection states, results
 // that arrive late, closing, the keys that must not close it, the screen
 // reader's announcements and the About box.

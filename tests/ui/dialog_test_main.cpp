@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog tests run on Qt's offscreen platform: no display server, and
 // no window ever appears on the screen of whoever runs them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transfer tests' fixture: a display with files to copy, a folder of
 // the test's own for local files, and a private temporary folder under it
 // for the clipboard's files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy To PC and Paste From PC through the file dialogs, the duplicate-name
 // question, the progress in row 0, the outcome messages and the Cancel
 // button, on the emulated display in virtual time.

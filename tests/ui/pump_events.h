@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the Qt event loop until a condition holds, within a real-time bound.
 // The bound is real time because what is awaited runs on other threads or
 // in other processes (the worker, xclip, a D-Bus client); the program's own

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a clipboard test program on Qt's X11 platform inside a private Xvfb, so
 # that xclip has a clipboard to share with it and the user's is never touched.
 # Usage: run_clipboard_xclip_test.sh PROGRAM [ARGS...]

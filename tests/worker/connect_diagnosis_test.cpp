@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why a connect attempt failed, from the emulated chip's faults through the
 // worker's open request to the words the user reads.
 #include <gtest/gtest.h>

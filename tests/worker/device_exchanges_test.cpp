@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four exchanges against the emulated display, driven on the test's
 // thread in virtual time: ready polling and its exact pace, the connect
 // probe over several bridges, and the decoding of result replies.

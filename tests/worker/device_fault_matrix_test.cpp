@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fault a bridge or its display can show, against every request the
 // worker serves. Each cell starts from a fresh bridge, connects, runs one
 // request and checks its one result: the value the table says, and no claim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device worker on an emulated display, in virtual time.
 //
 // CWorkerRig installs a virtual clock and a backend of emulated bridges,

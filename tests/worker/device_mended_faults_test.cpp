@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cases where a plain reading of the protocol would lose or corrupt a
 // file, or close the port under a running exchange, and what the worker does
 // instead. Every refusal happens before anything reaches the display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's requests end to end: what goes on the wire for each device
 // path, what comes back in the result message, and that every request gives
 // exactly one result.

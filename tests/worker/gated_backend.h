@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A HID backend that passes every call through to another one, records the
 // calls its devices receive in order, and can hold one device call at a gate
 // until the test lets it go. With it a test stops the worker in the middle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The meaning of the values the worker posts, as the window and the command
 // line both read them.
 #include "worker/request_outcome.h"

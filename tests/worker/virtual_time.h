@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for waits on virtual time.
 //
 // A waiter takes its deadline from the clock when it starts waiting; moving

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automation server's object on the session bus, the counterpart of a
 // class factory: every client that sends it a message gets a proxy of its own
 // (CDotlinkDlgAutoProxy), and the proxy is released when that client leaves

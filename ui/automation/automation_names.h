@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How automation clients find the program on the session bus.
 #pragma once
 

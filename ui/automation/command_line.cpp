@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/automation/command_line.h"
 
 #include <strings.h>

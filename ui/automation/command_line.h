@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: the automation server's switches, matched the way the
 // program's original framework matches them (-X or /X, any case; --X too),
 // and the options of this program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDotlinkDlgAutoProxy: what an automation client receives. It offers no
 // methods; it ties the client to the running dialog, and while it lives the
 // program does not end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDotlinkApp: the program itself. Owns the Qt application, starts the way
 // the command line asks (register, unregister, serve automation clients, or
 // just run), runs the main dialog, and stays alive while automation clients

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registration with the session bus: the activation file that lets the bus
 // start this program for a client, and the description of the interface it
 // exports (its type library). Nothing else is stored anywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local files of clipboard transfers: the file a clipboard copy leaves
 // for other programs, and the check a pasted file must pass.
 #pragma once

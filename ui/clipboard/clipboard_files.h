@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copied files on the desktop clipboard, in the formats Linux file managers
 // write and read. Call on the user-interface thread of a running
 // QGuiApplication (QApplication).

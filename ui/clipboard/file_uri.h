@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File URIs as Linux file managers put them on the clipboard. Pure functions
 // over bytes, apart from any clipboard, so they can be tested and fuzzed on
 // their own. Paths are the file system's own bytes (the locale's encoding):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/clipboard/private_temp_dir.h"
 
 #include <sys/stat.h>

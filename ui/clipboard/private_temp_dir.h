@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's private temporary folder, where a file copied to the clipboard
 // is kept for as long as the clipboard points at it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAboutDlg: the About box (dialog 100), opened from the main dialog's
 // window menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs' resources: control ids, command ids and the fixed texts the
 // user reads. Ids double as the controls' object names ("1000" and so on),
 // so tests and the accessibility tree find each control by its id.

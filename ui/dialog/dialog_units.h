@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog units: the dialogs are laid out in units of the dialog font, so
 // they keep their proportions whatever font and size the desktop uses. A
 // horizontal unit is a quarter of the font's average character width, a

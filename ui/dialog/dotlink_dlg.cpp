@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog as a whole: start, the connection states, how results reach
 // the handlers, and closing.
 #include "ui/dialog/dotlink_dlg.h"

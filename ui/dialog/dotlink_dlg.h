@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDotlinkDlg: the program's one window (dialog 102). A list that shows
 // either a status row or a directory of the braille display, the path box
 // above it and the Connect button; the other commands have hidden buttons

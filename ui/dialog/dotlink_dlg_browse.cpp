@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing the display: listing results become rows, and the user moves
 // into a directory, up through "..", and back with Go Back.
 //

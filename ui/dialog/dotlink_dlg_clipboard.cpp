@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files through the desktop clipboard: Ctrl+C leaves a display file in the
 // user's private temporary folder and publishes it as a copied file, the
 // way file managers do; Ctrl+V writes the first usable copied file into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog 102: the controls, their texts and places, and the commands bound
 // to them.
 #include <QHeaderView>

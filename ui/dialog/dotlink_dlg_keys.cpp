@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys the program is run with. Every key event of the dialog's
 // controls passes PreTranslateKey before the control sees it, so a key
 // swallowed here never reaches a control's or the dialog's own handling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers the dialog's parts (dotlink_dlg_*.cpp) share. Private to the
 // dialog: nothing outside ui/dialog includes it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving files between the PC and the display through the file dialogs,
 // and what every transfer shares: the start, the duplicate-name question,
 // the estimated progress in row 0 and the outcome messages.

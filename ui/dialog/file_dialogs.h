@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save and open file dialogs of the transfers, behind a seam like the
 // message boxes': the dialog asks through FileDialogs(), the default shows
 // a modal QFileDialog, and tests install one that answers at once.

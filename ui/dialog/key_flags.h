@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key chords' state, shared by every key event of the dialog: which of
 // Enter, Space, Ctrl and C/V went down in the list and are still counted as
 // held. All false at start; only the user-interface thread touches them.

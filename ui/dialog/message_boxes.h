@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions and reports the dialogs put to the user, behind one small
 // seam: the program asks through MessageBoxes(), the default answers with a
 // modal Qt message box, and tests install one that answers at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP ask the window to close, as its Close does,
 // instead of ending the process wherever it is: a paste cut off mid-request
 // would be stored on the display, cut, under the file's name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `dotlink --verbose`: what the window does with the bridge, on standard
 // error, in plain words. Off unless the command line turns it on; tests
 // install a sink that keeps the lines.

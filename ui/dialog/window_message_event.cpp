@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/dialog/window_message_event.h"
 
 #include <sys/eventfd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's window handle: where the worker posts its results.
 //
 // The worker never touches a Qt object. A post goes into a queue of plain
