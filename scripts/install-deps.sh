@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev xclip
-          xvfb xauth dbus at-spi2-core python3-pyatspi dpkg-dev)
+          xvfb xauth dbus at-spi2-core python3-pyatspi dpkg-dev
+          orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox xdotool x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do
