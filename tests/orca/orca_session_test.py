@@ -119,7 +119,7 @@ class Session:
 
     def start_window_manager(self):
         self.spawn("openbox", ["openbox", "--sm-disable"])
-        self.wait_until(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 10,
+        self.wait_until(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30,
                         "the window manager did not start")
 
     def xprop_root(self, name):
@@ -169,11 +169,17 @@ class Session:
 
     # -- steps ------------------------------------------------------------
 
-    def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None):
+    def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None, exact=True):
         """Types `keys` (xdotool key names) or runs `action`, then waits until
         Orca has presented everything in `expected`: a list of ("speech" |
-        "braille", text) in the order Orca presents them."""
-        self.orca_log.poll()
+        "braille", text) in the order Orca presents them. An exact step must
+        present nothing else; any other step must present each expected
+        utterance once, among whatever else it presents."""
+        # Orca answers every key the window sees (Qt holds each key until
+        # the screen reader has looked at it), and a busy Orca answers late.
+        # So a step starts once Orca has been quiet for a moment; that also
+        # lets anything a step presented late show up in that step.
+        self.quiet(1.0, 15)
         self.close_step()
         mark = len(self.orca_log.events)
         log = self.orca_log
@@ -183,7 +189,7 @@ class Session:
             mark = 0  # the action started Orca: everything it said belongs here
         for key in keys:
             subprocess.run(["xdotool", "key", "--delay", "40", key], check=True)
-        self.steps.append([name, " ".join(keys), mark, None, expected])
+        self.steps.append([name, " ".join(keys), mark, None, expected, exact])
 
         def arrived():
             self.orca_log.poll()
@@ -197,10 +203,12 @@ class Session:
                 raise Failure("step %r: Orca did not present %r; it presented %r"
                               % (name, expected, self.steps[-1][3]))
         if DISCOVER:
-            self.settle()
+            self.quiet(3.0, 120)
 
-    def settle(self, quiet=3.0, limit=120):
-        """Discovery only: waits until Orca has been silent for `quiet` s."""
+    def quiet(self, quiet, limit):
+        """Waits until Orca has presented nothing for `quiet` s (at most
+        `limit` s)."""
+        self.orca_log.poll()
         start = time.monotonic()
         last = (len(self.orca_log.events), time.monotonic())
         while time.monotonic() - start < limit:
@@ -222,14 +230,22 @@ class Session:
         self.close_step()
 
     def check(self):
-        for name, keys, _, events, expected in self.steps:
-            if not DISCOVER and events != expected:
-                self.failures.append("step %r (%s):\n  expected %r\n  got      %r"
-                                     % (name, keys, expected, events))
+        for name, keys, _, events, expected, exact in self.steps:
+            if DISCOVER:
+                continue
+            if exact:
+                wrong = events != expected
+            else:
+                wrong = not is_subsequence(expected, events) or any(
+                    events.count(item) != 1 for item in expected if item[0] == "speech")
+            if wrong:
+                self.failures.append("step %r (%s):\n  expected %s%r\n  got      %r"
+                                     % (name, keys, "" if exact else "among others ", expected,
+                                        events))
 
     def write_transcript(self):
         lines = []
-        for name, keys, _, events, _ in self.steps:
+        for name, keys, _, events, _, _ in self.steps:
             lines.append("== %s%s" % (name, " [%s]" % keys if keys else ""))
             for kind, text in events or []:
                 lines.append("  %-7s %s" % (kind, text))
@@ -248,45 +264,71 @@ def B(text):
     return ("braille", text)
 
 
+WINDOW = "dotlink application Dotlink v1.0 dialog"
+
+
+def window_entered():
+    """The window comes (back) into focus: Orca reads it, then the list."""
+    return [B(WINDOW), S("Dotlink v1.0 dialog.")]
+
+
+def row(text, entering=False):
+    """The focused row: its text once in braille and once in speech (where
+    Orca ends a sentence that has no punctuation of its own), and the list's
+    name when the focus comes into the list from elsewhere."""
+    spoken = [S("Files tree")] if entering else []
+    said = text + "." if text[-1].isalnum() else text
+    return [B("%s Files tree %s list item" % (WINDOW, text))] + spoken + [S(said)]
+
+
+def box(name, button):
+    alert = "dotlink application %s alert" % name
+    return [B(alert), S("alert " + name), B("%s %s push button" % (alert, button)),
+            S("%s push button." % button)]
+
+
+EXIT_BOX = box("Please choice: Are you sure to exit?", "Yes")
+
+
 def run(session):
     session.start_window_manager()
-    if os.environ.get("ORCA_TEST_SHORT") == "1":
-        session.start_orca("first")
-        session.step("start on the sample display", [], [S("directory U Disk.")],
-                     action=lambda: session.start_dotlink("display", simulate=True))
-        session.step("Down", ["Down"], [S("directory SD Card.")])
-        session.step("Tab", ["Tab"], [])
-        session.step("Shift+Tab", ["shift+Tab"], [S("directory SD Card.")])
-        return
 
     # -- started with no display attached ---------------------------------
     session.start_orca("first")
-    session.step("start with no display", [], [S("Not Open!")],
+    session.step("start with no display", [], window_entered() + row("Not Open!", entering=True),
                  action=lambda: session.start_dotlink("nodisplay", simulate=False))
-    session.step("Alt+F4", ["alt+F4"], [S("Yes push button.")])
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
 
     # -- the sample display -----------------------------------------------
-    session.step("start on the sample display", [], [S("directory U Disk")],
+    session.step("start on the sample display", [],
+                 window_entered() + row("Opening...", entering=True) + row("directory U Disk"),
                  action=lambda: session.start_dotlink("display", simulate=True))
-    session.step("Down", ["Down"], [S("directory SD Card")])
-    session.step("Up", ["Up"], [S("directory U Disk")])
-    session.step("Enter on U Disk", ["Return"], [S("directory BOOKS")])
-    session.step("Down", ["Down"], [S("file MANUAL.TXT")])
-    session.step("Down", ["Down"], [S("file NOTES.TXT")])
-    session.step("Backspace", ["BackSpace"], [S("directory U Disk")])
-    session.step("Enter on U Disk", ["Return"], [S("directory BOOKS")])
-    session.step("Down", ["Down"], [S("file MANUAL.TXT")])
-    session.step("Ctrl+C", ["ctrl+c"], [S("OK push button")], timeout=COPY_TIMEOUT_S)
-    session.step("Enter on OK", ["Return"], [S("directory BOOKS")])
-    session.step("Space+V", ["space+v"], [])
-    session.step("Escape", ["Escape"], [S("directory BOOKS")])
-    session.step("Tab", ["Tab"], [])
-    session.step("Shift+Tab", ["shift+Tab"], [S("directory BOOKS")])
-    session.step("Alt+F4", ["alt+F4"], [S("Yes push button")])
-    session.step("No", ["Escape"], [S("directory BOOKS")])
-    session.step("Alt+F4", ["alt+F4"], [S("Yes push button.")])
+    session.step("Down", ["Down"], row("directory SD Card"))
+    session.step("Up", ["Up"], row("directory U Disk"))
+    session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
+    session.step("Down", ["Down"], row("file MANUAL.TXT"))
+    session.step("Down", ["Down"], row("file NOTES.TXT"))
+    session.step("Backspace", ["BackSpace"], row("Opening...") + row("directory U Disk"))
+    session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
+    session.step("Down", ["Down"], row("file MANUAL.TXT"))
+    session.step("Ctrl+C", ["ctrl+c"],
+                 row("Copying to Clipboard...") + row("Copying to Clipboard...30%")
+                 + row("Copying to Clipboard...65%")
+                 + box("successful: Copy to clipboard successfully!", "OK"),
+                 timeout=COPY_TIMEOUT_S)
+    session.step("Enter on OK", ["Return"],
+                 window_entered() + row("Opening...", entering=True) + row("directory BOOKS"))
+    # Qt's own file dialog: only that it is read.
+    session.step("Space+V", ["space+v"], [S("File name: text.")], exact=False)
+    session.step("Escape", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
+    # The path box: Qt selects its text on Tab, and Orca reads the selection.
+    session.step("Tab", ["Tab"], [S("Current directory read only text.")], exact=False)
+    session.step("Shift+Tab", ["shift+Tab"], row("directory BOOKS", entering=True), exact=False)
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("No", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
@@ -296,9 +338,11 @@ def run(session):
     session.start_dotlink("before-orca", simulate=True)
     session.wait_until(lambda: session.dotlink_logged("list: done"), 30,
                        "dotlink did not list the top level")
-    session.step("Orca started after Dotlink", [], [S("directory U Disk")],
+    session.step("Orca started after Dotlink", [],
+                 [S("Screen reader on."), B("Screen reader on.")] + window_entered()
+                 + row("directory U Disk", entering=True),
                  action=lambda: session.start_orca("second", wait=False))
-    session.step("Alt+F4", ["alt+F4"], [S("Yes push button.")])
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
@@ -324,7 +368,7 @@ def main():
         status = 1
     if status:
         for name in sorted(os.listdir(work)):
-            if name.startswith("dotlink-") and name.endswith(".log"):
+            if name.endswith(".log"):
                 print("--- %s" % name)
                 with open(os.path.join(work, name), errors="replace") as f:
                     print(f.read()[-4000:])

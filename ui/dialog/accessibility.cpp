@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QtGlobal>
 
+#include "ui/dialog/file_list_accessible.h"
+
 namespace {
 
 IRowAnnouncer* g_pRowAnnouncer = nullptr;
@@ -21,6 +23,7 @@ void EnableActiveAccessibility() {
   if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
+  InstallFileListAccessibility();
   // Asking builds the bridge now, while the variable holds, rather than at
   // some later first use.
   QAccessible::isActive();
@@ -28,19 +31,10 @@ void EnableActiveAccessibility() {
 
 void CScreenReaderAnnouncer::AnnounceRow(QTreeWidget* list, int row) {
   if (list == nullptr || !QAccessible::isActive()) return;
-  // The accessible table reads its rows from the view's layout, which the
-  // view brings up to date lazily.
-  list->doItemsLayout();
   QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
-  QAccessibleTableInterface* table = view != nullptr ? view->tableInterface() : nullptr;
-  QAccessibleInterface* cell =
-      table != nullptr && row >= 0 && row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
-  if (cell == nullptr) {
-    QAccessibleEvent event(list, QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
-    return;
-  }
-  QAccessibleEvent event(cell, QAccessible::Focus);
+  if (view == nullptr) return;
+  QAccessibleInterface* item = view->child(row);
+  QAccessibleEvent event(item != nullptr ? item : view, QAccessible::Focus);
   QAccessible::updateAccessibility(&event);
 }
 

@@ -11,14 +11,14 @@ void EnableActiveAccessibility();
 
 // Tells the screen reader that a row of a list has the keyboard focus, so
 // that it reads that row now. Behind a seam, so that tests see every
-// announcement the dialog makes.
+// announcement the dialog makes (CFileList decides when).
 class IRowAnnouncer {
  public:
   virtual ~IRowAnnouncer() = default;
   virtual void AnnounceRow(QTreeWidget* list, int row) = 0;
 };
 
-// Raises the accessibility focus event on the row's first cell.
+// Raises the accessibility focus event on the row's item.
 class CScreenReaderAnnouncer final : public IRowAnnouncer {
  public:
   void AnnounceRow(QTreeWidget* list, int row) override;

@@ -54,7 +54,7 @@ void CDotlinkDlg::CreateControls() {
   m_hCurDir->setAccessibleName(QStringLiteral("Current directory"));
   place(m_hCurDir, IDC_CURDIR, {58, 7, 309, 16}, true);
 
-  m_listFiles = new QTreeWidget(this);
+  m_listFiles = new CFileList(this);
   m_listFiles->setAccessibleName(QStringLiteral("Files"));
   m_listFiles->setRootIsDecorated(false);
   m_listFiles->setItemsExpandable(false);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/clock.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
@@ -49,6 +50,7 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
   SetStatusRow(0, 0, text);
   FocusFirstRow();
   m_nProgress = 0;
+  m_progressPace.Start(dotlink::Clock().Now());
   SetTimer(timerId, kProgressPeriodMs);
 }
 
@@ -120,6 +122,11 @@ void CDotlinkDlg::OnTimer(int id) {
         KillTimer(id);
       } else {
         SetProgressText(m_nProgress);
+        // The row is read again now and then, as a new row, without moving
+        // the focus; the end is heard as the result.
+        if (IsBusy() && m_progressPace.Due(m_nProgress, dotlink::Clock().Now())) {
+          m_listFiles->AnnounceChangedRow();
+        }
         m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
       }
       break;
