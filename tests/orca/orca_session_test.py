@@ -323,9 +323,10 @@ def run(session):
     # Qt's own file dialog: only that it is read.
     session.step("Space+V", ["space+v"], [S("File name: text.")], exact=False)
     session.step("Escape", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
-    # The path box: Qt selects its text on Tab, and Orca reads the selection.
-    session.step("Tab", ["Tab"], [S("Current directory read only text.")], exact=False)
-    session.step("Shift+Tab", ["shift+Tab"], row("directory BOOKS", entering=True), exact=False)
+    session.step("Tab", ["Tab"],
+                 [B(WINDOW + " Current directory \\U Disk\\ $l rdonly"),
+                  S("Current directory read only text."), S("\\U Disk.")])
+    session.step("Shift+Tab", ["shift+Tab"], row("directory BOOKS", entering=True))
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
     session.step("No", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX)

@@ -122,6 +122,26 @@ TEST_F(CDialogTest, TheCurrentRowCarriesTheFocus) {
   EXPECT_EQ(list->focusChild(), nullptr);
 }
 
+// Tab into the path box leaves its text unselected, so a screen reader does
+// not read the path once as a selection and again with the box; a plain line
+// edit would select it.
+TEST_F(CDialogTest, TabIntoThePathBoxSelectsNothing) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  QLineEdit plain(&dlg);
+  plain.setText(QStringLiteral("\\"));
+  plain.show();
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+    dlg.m_listFiles->setFocus(Qt::OtherFocusReason);
+    dlg.m_hCurDir->setFocus(reason);
+    EXPECT_TRUE(dlg.m_hCurDir->hasFocus());
+    EXPECT_FALSE(dlg.m_hCurDir->hasSelectedText());
+    plain.setFocus(reason);
+    EXPECT_TRUE(plain.hasSelectedText());  // what Qt does by itself
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Announcements: each change of the rows once, after Qt's own focus events
 // (the announcement is queued), and whenever the list gets the focus of the

@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QtGlobal>
 
@@ -11,6 +14,20 @@
 namespace {
 
 IRowAnnouncer* g_pRowAnnouncer = nullptr;
+
+// Hands a line edit a focus-in from Tab as a focus-in for another reason.
+class CUnselectedTabFocus final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return false;
+    QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -27,6 +44,10 @@ void EnableActiveAccessibility() {
   // Asking builds the bridge now, while the variable holds, rather than at
   // some later first use.
   QAccessible::isActive();
+}
+
+void KeepTextUnselectedOnTab(QLineEdit* box) {
+  box->installEventFilter(new CUnselectedTabFocus(box));
 }
 
 void CScreenReaderAnnouncer::AnnounceRow(QTreeWidget* list, int row) {

@@ -1,6 +1,7 @@
 // Screen-reader support shared by the dialogs.
 #pragma once
 
+class QLineEdit;
 class QTreeWidget;
 
 // Makes the dialogs reachable by a screen reader even when the desktop's
@@ -8,6 +9,12 @@ class QTreeWidget;
 // reader started later still finds the program. Call it before the first
 // widget is built.
 void EnableActiveAccessibility();
+
+// Tab into a read-only box leaves its text unselected. Qt selects a line
+// edit's text on Tab, and a screen reader then reads the text twice, as the
+// new selection and with the box; a box that cannot be typed in has no use
+// for the selection.
+void KeepTextUnselectedOnTab(QLineEdit* box);
 
 // Tells the screen reader that a row of a list has the keyboard focus, so
 // that it reads that row now. Behind a seam, so that tests see every

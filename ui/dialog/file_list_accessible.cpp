@@ -10,6 +10,10 @@
 
 namespace {
 
+// The list has the keyboard focus of its window, whether or not the window
+// is the active one.
+bool HasWindowFocus(const QTreeWidget* list) { return list->window()->focusWidget() == list; }
+
 // One row to a screen reader: a list item named with the row's text. Once
 // renewed it keeps the text it had and no longer belongs to the list's
 // items, though it still names the list as its parent.
@@ -63,7 +67,7 @@ class CRowAccessible final : public QAccessibleInterface {
     const QTreeWidgetItem* item = m_list->topLevelItem(m_row);
     if (item == nullptr) return state;
     state.selected = item->isSelected();
-    state.focused = m_list->hasFocus() && m_list->currentItem() == item;
+    state.focused = HasWindowFocus(m_list.data()) && m_list->currentItem() == item;
     if (!m_list->isVisible()) state.invisible = true;
     return state;
   }
@@ -127,7 +131,7 @@ QAccessibleInterface* CFileListAccessible::childAt(int x, int y) const {
 
 QAccessibleInterface* CFileListAccessible::focusChild() const {
   QTreeWidget* list = List();
-  if (!list->hasFocus() || list->currentItem() == nullptr) return nullptr;
+  if (!HasWindowFocus(list) || list->currentItem() == nullptr) return nullptr;
   return child(list->indexOfTopLevelItem(list->currentItem()));
 }
 
@@ -146,8 +150,10 @@ void CFileListAccessible::RenewRows() {
   DeleteRows(m_leftIds);
   m_leftIds.clear();
   for (const unsigned id : m_rowIds) {
-    if (id == 0) continue;
-    static_cast<CRowAccessible*>(QAccessible::accessibleInterface(id))->Leave();
+    auto* row =
+        id != 0 ? static_cast<CRowAccessible*>(QAccessible::accessibleInterface(id)) : nullptr;
+    if (row == nullptr) continue;
+    row->Leave();
     m_leftIds.push_back(id);
   }
   m_rowIds.clear();
