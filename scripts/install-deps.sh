@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev xclip
           xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev
           lintian appstream desktop-file-utils
-          weston libweston-10-dev wl-clipboard qt6-wayland)
+          weston libweston-10-dev wl-clipboard qt6-wayland
+          orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox x11-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -39,19 +39,16 @@ def find_table(app):
 
 
 def rows_of(table):
-    iface = table.queryTable()
+    """The list's rows, each the name of one item: the whole row's text."""
     rows = []
-    for r in range(iface.nRows):
-        cells = []
-        for c in range(iface.nColumns):
-            cell = iface.getAccessibleAt(r, c)
-            cells.append(cell.name if cell is not None else "")
-        rows.append(cells)
+    for i in range(table.childCount):
+        item = table.getChildAtIndex(i)
+        rows.append(item.name if item is not None else "")
     return rows
 
 
 def focused(app):
-    """The innermost focused object: a cell of the list, not the list."""
+    """The innermost focused object: a row of the list, not the list."""
     found = None
     for node in walk(app):
         if node.getState().contains(pyatspi.STATE_FOCUSED):
@@ -67,19 +64,23 @@ def main():
         app = app or find_app("dotlink")
         table = find_table(app) if app is not None else None
         rows = rows_of(table) if table is not None else []
-        if any("U Disk" in " ".join(row) for row in rows):
+        if any("U Disk" in row for row in rows):
             break
         time.sleep(0.2)
     else:
         print("FAIL: no top-level listing; app=%r table=%r rows=%r" % (app, table, rows))
         return 1
     print("rows:", rows)
-    # The first cell speaks the whole row, so a screen reader that reads only
-    # the focused cell still says the name.
-    expected = [["directory U Disk", "U Disk"], ["directory SD Card", "SD Card"]]
-    if [row[:2] for row in rows] != expected:
+    # One item per row, named with the whole row, so the name is read once.
+    expected = ["directory U Disk", "directory SD Card"]
+    if rows != expected:
         print("FAIL: rows %r, expected %r" % (rows, expected))
         return 1
+    for i in range(table.childCount):
+        role = table.getChildAtIndex(i).getRole()
+        if role != pyatspi.ROLE_LIST_ITEM:
+            print("FAIL: row %d has the role %r, not list item" % (i, role))
+            return 1
     # The focus lands on the first row once the listing is shown.
     node = None
     while time.time() < deadline:
@@ -92,16 +93,13 @@ def main():
               % (node, node.name if node else None))
         return 1
     print("focused:", node.getRoleName(), repr(node.name))
-    # Which row holds the focused cell: compare with the cells of every row.
-    iface = table.queryTable()
-    index = None
-    for r in range(iface.nRows):
-        for c in range(iface.nColumns):
-            cell = iface.getAccessibleAt(r, c)
-            if cell is not None and cell.getIndexInParent() == node.getIndexInParent():
-                index = (r, c)
-    if index is None or index[0] != 0:
-        print("FAIL: the focused cell is at %r, not in row 0" % (index,))
+    # The focused object is row 0 itself, and the list does not claim the
+    # focus, so a screen reader that looks for the focused object finds the row.
+    if node.parent != table or node.getIndexInParent() != 0:
+        print("FAIL: the focused object is at %r, not row 0" % node.getIndexInParent())
+        return 1
+    if table.getState().contains(pyatspi.STATE_FOCUSED):
+        print("FAIL: the list claims the focus its row carries")
         return 1
     return keys_step(app, table, deadline + TIMEOUT_S)
 
@@ -137,12 +135,12 @@ def dismiss_message(app, deadline):
 
 
 def wait_for(app, table, first_row, deadline):
-    """Waits until row 0 reads `first_row` and the focused cell speaks it."""
+    """Waits until row 0 names `first_row` and the focused row speaks it."""
     node = None
     while time.time() < deadline:
         rows = rows_of(table)
         node = focused(app)
-        if rows and rows[0][1] == first_row and node is not None \
+        if rows and rows[0].endswith(" " + first_row) and node is not None \
                 and first_row in (node.name or ""):
             return rows
         time.sleep(0.2)

@@ -2,8 +2,6 @@
 // Browsing: the storages at the top level, listing replies turned into rows,
 // moving into directories, up through "..", and back with Go Back; names
 // kept as the bytes the display sent.
-#include <QAccessible>
-#include <QAccessibleInterface>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -143,23 +141,6 @@ TEST_F(CDialogTest, EveryListingPutsFocusAndSelectionOnRowZeroAlone) {
     EXPECT_EQ(selected[0], dlg.m_listFiles->topLevelItem(0));
     EXPECT_EQ(dlg.focusWidget(), dlg.m_listFiles);
   }
-}
-
-// The screen reader reads a focused cell alone when focus comes back to the
-// same row index: the first cell carries the whole row.
-TEST_F(CDialogTest, FirstCellsAccessibleTextCarriesTheName) {
-  AddDisplay();
-  CDotlinkDlg& dlg = StartBrowsing();
-  auto cellName = [&](int row) {
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dlg.m_listFiles);
-    if (list == nullptr || list->tableInterface() == nullptr) return QString();
-    QAccessibleInterface* cell = list->tableInterface()->cellAt(row, 0);
-    return cell != nullptr ? cell->text(QAccessible::Name) : QString();
-  };
-  EXPECT_EQ(cellName(0), "directory U Disk");
-  EXPECT_EQ(cellName(1), "directory SD Card");
-  Open("U Disk");
-  EXPECT_EQ(cellName(1), "file README.TXT");
 }
 
 // Go Back takes the path box's directory up one level.

@@ -105,7 +105,8 @@ TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
                     << (DisplayFile(name) == content ? "the whole file" : "a cut file");
     } else {
       EXPECT_EQ(dlg.RowKind(0), c.waitingRow);
-      EXPECT_EQ(m_announcer.announced.empty() ? QString() : m_announcer.announced.back(),
+      Drain();  // announcements are made once the event that moved the focus is handled
+      EXPECT_EQ(m_announcer.announced.empty() ? std::string() : m_announcer.announced.back(),
                 c.waitingRow);
       EXPECT_TRUE(dlg.IsBusy());
       EXPECT_TRUE(dlg.IsClosePending());

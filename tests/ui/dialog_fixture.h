@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "ui/dialog/accessibility.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
+#include "ui/dialog/file_list.h"
 #include "ui/dialog/key_flags.h"
 #include "ui/dialog/message_boxes.h"
 #include "worker/device_messages.h"
@@ -81,15 +83,21 @@ class CAnsweringFileDialogs final : public IFileDialogs {
   QString extension;
 };
 
-// Keeps the rows announced, with the text the row's first cell carried.
+// Keeps the rows announced, each as the text a screen reader reads for it.
 class CRecordingAnnouncer final : public IRowAnnouncer {
  public:
   void AnnounceRow(QTreeWidget* list, int row) override {
-    const QTreeWidgetItem* item = list->topLevelItem(row);
-    announced.push_back(item != nullptr ? item->text(0) : QString());
+    announced.push_back(RowAccessibleText(list, row).toStdString());
   }
-  std::vector<QString> announced;
+  std::vector<std::string> announced;
 };
+
+// Shows `window` and waits until it is the active window.
+inline void Activate(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
 
 // The backend installed for the life of the fixture.
 class CScopedBackend {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog as a whole: its controls, the connection states, results
 // that arrive late, closing, the keys that must not close it, the screen
-// reader's announcements and the About box.
+// and the About box.
 #include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -362,53 +362,6 @@ TEST_F(CDialogTest, EscapeAndEnterNeverCloseTheDialog) {
     }
   }
   EXPECT_TRUE(m_boxes.asked.empty());
-}
-
-// ---------------------------------------------------------------------------
-// The screen reader hears the first row only while the dialog is the active
-// window, and once the window comes up if the row was set before.
-
-void Activate(QWidget& window) {
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
-TEST_F(CDialogTest, FirstRowIsAnnouncedOnceTheWindowIsUp) {
-  AddDisplay();
-  CDotlinkDlg& dlg = StartBrowsing();  // listed before the window exists
-  EXPECT_TRUE(m_announcer.announced.empty());
-  Activate(dlg);
-  EXPECT_EQ(m_announcer.announced, std::vector<QString>{"directory"});
-}
-
-TEST_F(CDialogTest, AnnouncesEveryFocusOfTheFirstRowInTheActiveWindow) {
-  AddDisplay();
-  CDotlinkDlg& dlg = StartBrowsing();
-  Activate(dlg);
-  m_announcer.announced.clear();
-  Open("U Disk");
-  EXPECT_EQ(m_announcer.announced, (std::vector<QString>{"Opening...", "directory"}));
-  m_announcer.announced.clear();
-  dlg.RefreshList();  // the same row index again
-  ASSERT_TRUE(Settle());
-  EXPECT_EQ(m_announcer.announced, (std::vector<QString>{"Opening...", "directory"}));
-}
-
-TEST_F(CDialogTest, NothingIsAnnouncedWhileAnotherWindowIsActive) {
-  AddDisplay();
-  CDotlinkDlg& dlg = StartBrowsing();
-  Activate(dlg);
-  QWidget other;
-  Activate(other);
-  ASSERT_FALSE(dlg.isActiveWindow());
-  m_announcer.announced.clear();
-  Open("U Disk");
-  dlg.OnBnClickedClose();
-  EXPECT_TRUE(m_announcer.announced.empty());
-  // Coming back is the desktop's own focus change; nothing was left over.
-  Activate(dlg);
-  EXPECT_TRUE(m_announcer.announced.empty());
 }
 
 // ---------------------------------------------------------------------------

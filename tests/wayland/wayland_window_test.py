@@ -106,7 +106,7 @@ def main():
         app = app or find_app("dotlink")
         table = find_table(app) if app is not None else None
         rows = rows_of(table) if table is not None else []
-        return any("U Disk" in " ".join(row) for row in rows)
+        return any("U Disk" in row for row in rows)
     if not wait_until("the top-level listing", listed, deadline):
         return 1
     if not wait_until("the window to have the keyboard", lambda: is_active(app), deadline):

@@ -4,12 +4,31 @@
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QAccessibleInterface>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QtGlobal>
+
+#include "ui/dialog/file_list_accessible.h"
 
 namespace {
 
 IRowAnnouncer* g_pRowAnnouncer = nullptr;
+
+// Hands a line edit a focus-in from Tab as a focus-in for another reason.
+class CUnselectedTabFocus final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return false;
+    QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -22,26 +41,22 @@ void EnableActiveAccessibility() {
   if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   }
+  InstallFileListAccessibility();
   // Asking builds the bridge now, while the variable holds, rather than at
   // some later first use.
   QAccessible::isActive();
 }
 
+void KeepTextUnselectedOnTab(QLineEdit* box) {
+  box->installEventFilter(new CUnselectedTabFocus(box));
+}
+
 void CScreenReaderAnnouncer::AnnounceRow(QTreeWidget* list, int row) {
   if (list == nullptr || !QAccessible::isActive()) return;
-  // The accessible table reads its rows from the view's layout, which the
-  // view brings up to date lazily.
-  list->doItemsLayout();
   QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
-  QAccessibleTableInterface* table = view != nullptr ? view->tableInterface() : nullptr;
-  QAccessibleInterface* cell =
-      table != nullptr && row >= 0 && row < table->rowCount() ? table->cellAt(row, 0) : nullptr;
-  if (cell == nullptr) {
-    QAccessibleEvent event(list, QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
-    return;
-  }
-  QAccessibleEvent event(cell, QAccessible::Focus);
+  if (view == nullptr) return;
+  QAccessibleInterface* item = view->child(row);
+  QAccessibleEvent event(item != nullptr ? item : view, QAccessible::Focus);
   QAccessible::updateAccessibility(&event);
 }
 

@@ -2,6 +2,7 @@
 // Screen-reader support shared by the dialogs.
 #pragma once
 
+class QLineEdit;
 class QTreeWidget;
 
 // Makes the dialogs reachable by a screen reader even when the desktop's
@@ -10,16 +11,22 @@ class QTreeWidget;
 // widget is built.
 void EnableActiveAccessibility();
 
+// Tab into a read-only box leaves its text unselected. Qt selects a line
+// edit's text on Tab, and a screen reader then reads the text twice, as the
+// new selection and with the box; a box that cannot be typed in has no use
+// for the selection.
+void KeepTextUnselectedOnTab(QLineEdit* box);
+
 // Tells the screen reader that a row of a list has the keyboard focus, so
 // that it reads that row now. Behind a seam, so that tests see every
-// announcement the dialog makes.
+// announcement the dialog makes (CFileList decides when).
 class IRowAnnouncer {
  public:
   virtual ~IRowAnnouncer() = default;
   virtual void AnnounceRow(QTreeWidget* list, int row) = 0;
 };
 
-// Raises the accessibility focus event on the row's first cell.
+// Raises the accessibility focus event on the row's item.
 class CScreenReaderAnnouncer final : public IRowAnnouncer {
  public:
   void AnnounceRow(QTreeWidget* list, int row) override;

@@ -174,16 +174,10 @@ void CDotlinkDlg::FocusFirstRow() {
     m_listFiles->scrollToItem(first);
   }
   m_listFiles->setUpdatesEnabled(true);
-  // Focus moved within the dialog says nothing to a screen reader that is
-  // reading another window; in this one it must hear the row, even when the
-  // row index is the same as before. A window not yet shown would lose the
-  // announcement, so it waits for the window.
-  if (isActiveWindow()) {
-    m_bAnnounceWhenShown = false;
-    RowAnnouncer().AnnounceRow(m_listFiles, 0);
-  } else if (!isVisible()) {
-    m_bAnnounceWhenShown = true;
-  }
+  // The screen reader hears the new row 0 even when the row index is the
+  // same as before. A window that is not active hears it when the list gets
+  // the focus of the active window.
+  m_listFiles->AnnounceCurrentRow();
 }
 
 bool CDotlinkDlg::IsBusy() const {
@@ -387,22 +381,6 @@ void CDotlinkDlg::contextMenuEvent(QContextMenuEvent* e) {
   // command.
   ShowWindowMenu(e->globalPos());
   e->accept();
-}
-
-void CDotlinkDlg::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  AnnouncePendingRow();
-}
-
-void CDotlinkDlg::changeEvent(QEvent* e) {
-  QDialog::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange) AnnouncePendingRow();
-}
-
-void CDotlinkDlg::AnnouncePendingRow() {
-  if (!m_bAnnounceWhenShown || !isVisible() || !isActiveWindow()) return;
-  m_bAnnounceWhenShown = false;
-  RowAnnouncer().AnnounceRow(m_listFiles, 0);
 }
 
 bool CDotlinkDlg::eventFilter(QObject* watched, QEvent* e) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "link/listing_records.h"
+#include "ui/dialog/file_list.h"
+#include "ui/dialog/progress_pace.h"
 #include "ui/dialog/window_message_event.h"
 #include "worker/device_thread.h"
 
@@ -142,10 +144,11 @@ class CDotlinkDlg : public QDialog {
   std::string m_strLocalFile;             // PC path of the file being copied or pasted
   std::string m_strClipName;              // file name of a copy to the clipboard
   std::uint8_t m_nProgress = 0;
+  CProgressPace m_progressPace;  // when the screen reader reads the progress
   CDeviceThread m_thread;
   CDotlinkDlgAutoProxy* m_pAutoProxy = nullptr;
   QIcon m_hIcon;
-  QTreeWidget* m_listFiles = nullptr;  // 1006
+  CFileList* m_listFiles = nullptr;    // 1006
   QProgressBar* m_progress = nullptr;  // 1008
 
  public slots:
@@ -157,8 +160,6 @@ class CDotlinkDlg : public QDialog {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
 
@@ -172,8 +173,6 @@ class CDotlinkDlg : public QDialog {
   // Posts a listing request for m_strCurDir; a worker that cannot take it
   // counts as a lost connection.
   void RequestListing();
-  // Announces row 0 once the window is up, if that was left for then.
-  void AnnouncePendingRow();
   // Posts a transfer request to the worker; a worker that cannot take it
   // counts as a lost connection (and false).
   bool PostTransfer(UINT message, const std::string& path, const std::string* directory);
@@ -199,7 +198,4 @@ class CDotlinkDlg : public QDialog {
   // Qt's timer id for each of the dialog's timer ids 0..4; 0 when stopped.
   int m_timerIds[5] = {};
   bool m_bInitialized = false;
-  // FocusFirstRow ran while the window was not shown: the screen reader has
-  // not heard the first row yet.
-  bool m_bAnnounceWhenShown = false;
 };

@@ -37,9 +37,6 @@ QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
   item->setText(1, name);
   item->setData(1, kNameBytesRole,
                 QByteArray(row.name.data(), static_cast<qsizetype>(row.name.size())));
-  // A screen reader that lands on the same row index again reads only the
-  // focused cell: that cell carries the whole row.
-  item->setData(0, Qt::AccessibleTextRole, kind + QLatin1Char(' ') + name);
   return item;
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "ui/dialog/accessibility.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dialog_units.h"
 #include "ui/dialog/dotlink_dlg.h"
@@ -53,9 +54,10 @@ void CDotlinkDlg::CreateControls() {
   m_hCurDir = new QLineEdit(this);
   m_hCurDir->setReadOnly(true);
   m_hCurDir->setAccessibleName(QStringLiteral("Current directory"));
+  KeepTextUnselectedOnTab(m_hCurDir);
   place(m_hCurDir, IDC_CURDIR, {58, 7, 309, 16}, true);
 
-  m_listFiles = new QTreeWidget(this);
+  m_listFiles = new CFileList(this);
   m_listFiles->setAccessibleName(QStringLiteral("Files"));
   m_listFiles->setRootIsDecorated(false);
   m_listFiles->setItemsExpandable(false);

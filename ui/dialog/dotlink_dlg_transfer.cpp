@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/clock.h"
 #include "link/paste_rules.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
@@ -45,6 +46,7 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
   SetStatusRow(0, 0, text);
   FocusFirstRow();
   m_nProgress = 0;
+  m_progressPace.Start(dotlink::Clock().Now());
   SetTimer(timerId, kProgressPeriodMs);
 }
 
@@ -116,6 +118,11 @@ void CDotlinkDlg::OnTimer(int id) {
         KillTimer(id);
       } else {
         SetProgressText(m_nProgress);
+        // The row is read again now and then, as a new row, without moving
+        // the focus; the end is heard as the result.
+        if (IsBusy() && m_progressPace.Due(m_nProgress, dotlink::Clock().Now())) {
+          m_listFiles->AnnounceChangedRow();
+        }
         m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
       }
       break;

@@ -24,6 +24,12 @@ class IMessageBoxes {
                   unsigned buttons) = 0;
 };
 
+// The name a message box gives a screen reader: its title, then its
+// message. Braille shows a message box by its name and its focused button,
+// so the message reaches braille; a screen reader leaves out of its speech
+// the text a name already holds, so the message is spoken once.
+QString MessageBoxAccessibleName(const QString& text, const QString& caption);
+
 // Modal QMessageBox windows.
 class CQtMessageBoxes final : public IMessageBoxes {
  public:

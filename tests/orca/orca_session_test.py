@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a blind user hears and reads in braille, through the real Orca.
+
+Run by run_orca_test.sh inside Xvfb and a private session bus. Starts a window
+manager, Orca and the real `dotlink`, types keys through the X server and
+reads every SPEECH OUTPUT and BRAILLE LINE from Orca's debug file. Each step
+records what Orca presented from its keys up to the next step's keys, and must
+match the expected speech and braille exactly: nothing missing, nothing twice.
+
+Arguments: DOTLINK SAMPLE-FOLDER WORK-FOLDER ORCA-LAUNCHER [TRANSCRIPT-FILE]
+With ORCA_TEST_DISCOVER=1 the steps are only recorded and printed.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+DISCOVER = os.environ.get("ORCA_TEST_DISCOVER") == "1"
+
+# A step waits at most this long for what it expects. The slowest step is the
+# copy to the clipboard of MANUAL.TXT in real time.
+STEP_TIMEOUT_S = 20
+COPY_TIMEOUT_S = 90
+
+SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\{.*\})?$")
+BRAILLE = re.compile(r" - BRAILLE LINE:  '(.*)'$")
+
+
+class Failure(Exception):
+    pass
+
+
+class OrcaLog:
+    """What Orca presented, read from its debug file as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.partial = ""
+        self.events = []  # ("speech" | "braille", text)
+
+    def poll(self):
+        try:
+            with open(self.path, "r", encoding="utf-8", errors="replace") as f:
+                f.seek(self.offset)
+                chunk = f.read()
+                self.offset = f.tell()
+        except FileNotFoundError:
+            return
+        text = self.partial + chunk
+        lines = text.split("\n")
+        self.partial = lines.pop()
+        for line in lines:
+            match = SPEECH.search(line)
+            if match:
+                self.events.append(("speech", match.group(1)))
+                continue
+            match = BRAILLE.search(line)
+            if match:
+                self.events.append(("braille", match.group(1)))
+
+
+def is_subsequence(expected, actual):
+    it = iter(actual)
+    return all(any(item == got for got in it) for item in expected)
+
+
+class Session:
+    def __init__(self, binary, sample, work, launcher, transcript):
+        self.binary = binary
+        self.work = work
+        self.launcher = launcher
+        self.transcript = transcript
+        self.display_dir = os.path.join(work, "display")
+        shutil.copytree(sample, self.display_dir)
+        # A file large enough that its copy takes about half a minute in real
+        # time, so that progress is heard on the way.
+        with open(os.path.join(self.display_dir, "U Disk", "MANUAL.TXT"), "wb") as f:
+            line = b"The display keeps its files on two storages.\r\n"
+            f.write(line * (600000 // len(line)))
+        self.processes = []
+        self.orca = None
+        self.orca_log = None
+        self.dotlink = None
+        self.steps = []  # (name, keys, events, expected)
+        self.failures = []
+
+    # -- processes --------------------------------------------------------
+
+    def spawn(self, name, argv, **kwargs):
+        out = open(os.path.join(self.work, name + ".log"), "wb")
+        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def stop(self, process, sig=signal.SIGTERM, timeout=10):
+        if process is None or process.poll() is not None:
+            return
+        process.send_signal(sig)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(5)
+
+    def stop_all(self):
+        for _, process in reversed(self.processes):
+            self.stop(process)
+        pid_file = os.path.join(os.environ["XDG_RUNTIME_DIR"], "speech-dispatcher", "pid",
+                                "speech-dispatcher.pid")
+        try:
+            with open(pid_file) as f:
+                os.kill(int(f.read().strip()), signal.SIGTERM)
+        except (OSError, ValueError):
+            pass
+
+    def start_window_manager(self):
+        self.spawn("openbox", ["openbox", "--sm-disable"])
+        self.wait_until(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30,
+                        "the window manager did not start")
+
+    def xprop_root(self, name):
+        result = subprocess.run(["xprop", "-root", name], capture_output=True, text=True)
+        return "window id" in result.stdout
+
+    def start_orca(self, tag, wait=True):
+        log = os.path.join(self.work, "orca-%s.debug" % tag)
+        settings = os.path.join(self.work, "orca")
+        self.orca_log = OrcaLog(log)
+        self.orca = self.spawn("orca-" + tag, ["/usr/bin/python3", self.launcher, "-u", settings,
+                                               "--debug-file=" + log, "-e", "braille-monitor"])
+        if wait:
+            # Orca greets once it is listening, in speech and in braille.
+            self.wait_until(lambda: self.orca_said("Screen reader on.")
+                            and ("braille", "Screen reader on.") in self.orca_log.events, 30,
+                            "Orca did not start")
+
+    def stop_orca(self):
+        self.stop(self.orca)
+        self.orca = None
+
+    def orca_said(self, text):
+        self.orca_log.poll()
+        if self.orca is not None and self.orca.poll() is not None:
+            raise Failure("Orca ended early (status %s)" % self.orca.returncode)
+        return ("speech", text) in self.orca_log.events
+
+    def start_dotlink(self, tag, simulate):
+        argv = [self.binary, "--verbose"]
+        if simulate:
+            argv += ["--simulate", self.display_dir]
+        self.dotlink_log = os.path.join(self.work, "dotlink-%s.log" % tag)
+        self.dotlink = self.spawn("dotlink-" + tag, argv)
+
+    def dotlink_logged(self, text):
+        with open(self.dotlink_log, "r", errors="replace") as f:
+            return text in f.read()
+
+    def wait_until(self, condition, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise Failure(what)
+
+    # -- steps ------------------------------------------------------------
+
+    def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None, exact=True):
+        """Types `keys` (xdotool key names) or runs `action`, then waits until
+        Orca has presented everything in `expected`: a list of ("speech" |
+        "braille", text) in the order Orca presents them. An exact step must
+        present nothing else; any other step must present each expected
+        utterance once, among whatever else it presents."""
+        # Orca answers every key the window sees (Qt holds each key until
+        # the screen reader has looked at it), and a busy Orca answers late.
+        # So a step starts once Orca has been quiet for a moment; that also
+        # lets anything a step presented late show up in that step.
+        self.quiet(1.0, 15)
+        self.close_step()
+        mark = len(self.orca_log.events)
+        log = self.orca_log
+        if action is not None:
+            action()
+        if self.orca_log is not log:
+            mark = 0  # the action started Orca: everything it said belongs here
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--delay", "40", key], check=True)
+        self.steps.append([name, " ".join(keys), mark, None, expected, exact])
+
+        def arrived():
+            self.orca_log.poll()
+            return is_subsequence(expected, self.orca_log.events[mark:])
+
+        try:
+            self.wait_until(arrived, timeout, "")
+        except Failure:
+            if not DISCOVER:
+                self.close_step()
+                raise Failure("step %r: Orca did not present %r; it presented %r"
+                              % (name, expected, self.steps[-1][3]))
+        if DISCOVER:
+            self.quiet(3.0, 120)
+
+    def quiet(self, quiet, limit):
+        """Waits until Orca has presented nothing for `quiet` s (at most
+        `limit` s)."""
+        self.orca_log.poll()
+        start = time.monotonic()
+        last = (len(self.orca_log.events), time.monotonic())
+        while time.monotonic() - start < limit:
+            time.sleep(0.1)
+            self.orca_log.poll()
+            if len(self.orca_log.events) != last[0]:
+                last = (len(self.orca_log.events), time.monotonic())
+            elif time.monotonic() - last[1] > quiet:
+                return
+
+    def close_step(self):
+        """Ends the open step: it holds what Orca presented since its keys."""
+        if self.steps and self.steps[-1][3] is None:
+            self.steps[-1][3] = self.orca_log.events[self.steps[-1][2]:]
+
+    def end_orca_part(self):
+        """Before Orca stops: the last step ends here."""
+        self.orca_log.poll()
+        self.close_step()
+
+    def check(self):
+        for name, keys, _, events, expected, exact in self.steps:
+            if DISCOVER:
+                continue
+            if exact:
+                wrong = events != expected
+            else:
+                wrong = not is_subsequence(expected, events) or any(
+                    events.count(item) != 1 for item in expected if item[0] == "speech")
+            if wrong:
+                self.failures.append("step %r (%s):\n  expected %s%r\n  got      %r"
+                                     % (name, keys, "" if exact else "among others ", expected,
+                                        events))
+
+    def write_transcript(self):
+        lines = []
+        for name, keys, _, events, _, _ in self.steps:
+            lines.append("== %s%s" % (name, " [%s]" % keys if keys else ""))
+            for kind, text in events or []:
+                lines.append("  %-7s %s" % (kind, text))
+        text = "\n".join(lines) + "\n"
+        if self.transcript:
+            with open(self.transcript, "w") as f:
+                f.write(text)
+        return text
+
+
+def S(text):
+    return ("speech", text)
+
+
+def B(text):
+    return ("braille", text)
+
+
+WINDOW = "dotlink application Dotlink v1.0 dialog"
+
+
+def window_entered():
+    """The window comes (back) into focus: Orca reads it, then the list."""
+    return [B(WINDOW), S("Dotlink v1.0 dialog.")]
+
+
+def row(text, entering=False):
+    """The focused row: its text once in braille and once in speech (where
+    Orca ends a sentence that has no punctuation of its own), and the list's
+    name when the focus comes into the list from elsewhere."""
+    spoken = [S("Files tree")] if entering else []
+    said = text + "." if text[-1].isalnum() else text
+    return [B("%s Files tree %s list item" % (WINDOW, text))] + spoken + [S(said)]
+
+
+def box(name, button):
+    alert = "dotlink application %s alert" % name
+    return [B(alert), S("alert " + name), B("%s %s push button" % (alert, button)),
+            S("%s push button." % button)]
+
+
+EXIT_BOX = box("Please choice: Are you sure to exit?", "Yes")
+
+
+def run(session):
+    session.start_window_manager()
+
+    # -- started with no display attached ---------------------------------
+    session.start_orca("first")
+    session.step("start with no display", [], window_entered() + row("Not Open!", entering=True),
+                 action=lambda: session.start_dotlink("nodisplay", simulate=False))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+
+    # -- the sample display -----------------------------------------------
+    session.step("start on the sample display", [],
+                 window_entered() + row("Opening...", entering=True) + row("directory U Disk"),
+                 action=lambda: session.start_dotlink("display", simulate=True))
+    session.step("Down", ["Down"], row("directory SD Card"))
+    session.step("Up", ["Up"], row("directory U Disk"))
+    session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
+    session.step("Down", ["Down"], row("file MANUAL.TXT"))
+    session.step("Down", ["Down"], row("file NOTES.TXT"))
+    session.step("Backspace", ["BackSpace"], row("Opening...") + row("directory U Disk"))
+    session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
+    session.step("Down", ["Down"], row("file MANUAL.TXT"))
+    session.step("Ctrl+C", ["ctrl+c"],
+                 row("Copying to Clipboard...") + row("Copying to Clipboard...30%")
+                 + row("Copying to Clipboard...65%")
+                 + box("successful: Copy to clipboard successfully!", "OK"),
+                 timeout=COPY_TIMEOUT_S)
+    session.step("Enter on OK", ["Return"],
+                 window_entered() + row("Opening...", entering=True) + row("directory BOOKS"))
+    # Qt's own file dialog: only that it is read.
+    session.step("Space+V", ["space+v"], [S("File name: text.")], exact=False)
+    session.step("Escape", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
+    session.step("Tab", ["Tab"],
+                 [B(WINDOW + " Current directory \\U Disk\\ $l rdonly"),
+                  S("Current directory read only text."), S("\\U Disk.")])
+    session.step("Shift+Tab", ["shift+Tab"], row("directory BOOKS", entering=True))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("No", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+    session.end_orca_part()
+    session.stop_orca()
+
+    # -- Orca started after Dotlink ---------------------------------------
+    session.start_dotlink("before-orca", simulate=True)
+    session.wait_until(lambda: session.dotlink_logged("list: done"), 30,
+                       "dotlink did not list the top level")
+    session.step("Orca started after Dotlink", [],
+                 [S("Screen reader on."), B("Screen reader on.")] + window_entered()
+                 + row("directory U Disk", entering=True),
+                 action=lambda: session.start_orca("second", wait=False))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+    session.end_orca_part()
+
+
+def main():
+    binary, sample, work, launcher = sys.argv[1:5]
+    transcript = sys.argv[5] if len(sys.argv) > 5 else ""
+    session = Session(binary, sample, work, launcher, transcript)
+    status = 0
+    try:
+        run(session)
+    except Failure as failure:
+        session.failures.append(str(failure))
+    finally:
+        if session.orca_log is not None:
+            session.end_orca_part()
+        session.stop_all()
+    session.check()
+    print(session.write_transcript())
+    for failure in session.failures:
+        print("FAIL:", failure)
+        status = 1
+    if status:
+        for name in sorted(os.listdir(work)):
+            if name.endswith(".log"):
+                print("--- %s" % name)
+                with open(os.path.join(work, name), errors="replace") as f:
+                    print(f.read()[-4000:])
+    else:
+        print("PASS")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

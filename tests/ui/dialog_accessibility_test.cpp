@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a screen reader finds and hears: the list as a tree of named rows,
+// the row objects across changes, when a row is announced, the pace of
+// progress, and the message boxes' names.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QMessageBox>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "tests/ui/dialog_fixture.h"
+#include "ui/dialog/dialog_resources.h"
+#include "ui/dialog/progress_pace.h"
+
+namespace dialog_test {
+namespace {
+
+QAccessibleInterface* ListInterface(const CDotlinkDlg& dlg) {
+  return QAccessible::queryAccessibleInterface(dlg.m_listFiles);
+}
+
+// The rows as a screen reader reads them: the names of the list's items.
+std::vector<std::string> ItemNames(const CDotlinkDlg& dlg) {
+  std::vector<std::string> names;
+  QAccessibleInterface* list = ListInterface(dlg);
+  for (int i = 0; list != nullptr && i < list->childCount(); ++i) {
+    QAccessibleInterface* item = list->child(i);
+    names.push_back(item != nullptr ? item->text(QAccessible::Name).toStdString() : "<none>");
+  }
+  return names;
+}
+
+using Names = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// The list: one named item per row, never a table of cells, whose cells a
+// screen reader would read after the row and so say every name twice.
+
+TEST_F(CDialogTest, ListIsATreeOfRowsNamedWithTheirWholeText) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  QAccessibleInterface* list = ListInterface(dlg);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::Tree);
+  EXPECT_EQ(list->text(QAccessible::Name), "Files");
+  EXPECT_EQ(list->tableInterface(), nullptr);
+  EXPECT_EQ(ItemNames(dlg), (Names{"directory U Disk", "directory SD Card"}));
+  for (int i = 0; i < list->childCount(); ++i) {
+    EXPECT_EQ(list->child(i)->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(i)->parent(), list);
+    EXPECT_EQ(list->indexOfChild(list->child(i)), i);
+  }
+  EXPECT_EQ(list->child(2), nullptr);
+
+  Open("U Disk");
+  EXPECT_EQ(ItemNames(dlg), (Names{"directory BOOKS", "file README.TXT"}));
+  // A status row has no name column: its status alone.
+  dlg.OnBnClickedClose();
+  EXPECT_EQ(ItemNames(dlg), (Names{"Closed!"}));
+}
+
+// The list's controls all keep a role and a name.
+TEST_F(CDialogTest, EveryShownControlHasARoleAndAName) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  for (QWidget* control :
+       {static_cast<QWidget*>(dlg.m_hConnect), static_cast<QWidget*>(dlg.m_hCurDir),
+        static_cast<QWidget*>(dlg.m_listFiles)}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_NE(accessible->role(), QAccessible::NoRole);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+  }
+}
+
+// A change of rows gives the rows new objects; the objects of the rows shown
+// before stay alive with the text they had (a screen reader that still holds
+// one neither finds it dead nor mistakes it for the new row 0).
+TEST_F(CDialogTest, RowsShownBeforeStayReadableWithTheirText) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  QAccessibleInterface* list = ListInterface(dlg);
+  const QAccessible::Id first = QAccessible::uniqueId(list->child(0));
+
+  Open("U Disk");
+  QAccessibleInterface* left = QAccessible::accessibleInterface(first);
+  ASSERT_NE(left, nullptr);
+  EXPECT_TRUE(left->isValid());
+  EXPECT_EQ(left->text(QAccessible::Name), "directory U Disk");
+  EXPECT_EQ(left->parent(), list);
+  EXPECT_EQ(list->indexOfChild(left), -1);
+  EXPECT_NE(list->child(0), left);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), "directory BOOKS");
+  EXPECT_FALSE(left->state().focused);
+
+  // The next change lets the first set of objects go: two sets at most.
+  const QAccessible::Id second = QAccessible::uniqueId(list->child(0));
+  dlg.RefreshList();
+  EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
+  ASSERT_NE(QAccessible::accessibleInterface(second), nullptr);
+  EXPECT_EQ(QAccessible::accessibleInterface(second)->text(QAccessible::Name), "directory BOOKS");
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Opening...");
+  ASSERT_TRUE(Settle());
+}
+
+// The current row carries the focus, not the list, so a screen reader
+// started later that looks for the focused object finds the row.
+TEST_F(CDialogTest, TheCurrentRowCarriesTheFocus) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Select("SD Card");
+  QAccessibleInterface* list = ListInterface(dlg);
+  EXPECT_TRUE(list->state().focusable);
+  EXPECT_FALSE(list->state().focused);
+  EXPECT_FALSE(list->child(0)->state().focused);
+  EXPECT_TRUE(list->child(1)->state().focused);
+  EXPECT_EQ(list->focusChild(), list->child(1));
+  dlg.m_hCurDir->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(list->child(1)->state().focused);
+  EXPECT_EQ(list->focusChild(), nullptr);
+}
+
+// Tab into the path box leaves its text unselected, so a screen reader does
+// not read the path once as a selection and again with the box; a plain line
+// edit would select it.
+TEST_F(CDialogTest, TabIntoThePathBoxSelectsNothing) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  QLineEdit plain(&dlg);
+  plain.setText(QStringLiteral("\\"));
+  plain.show();
+  for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+    dlg.m_listFiles->setFocus(Qt::OtherFocusReason);
+    dlg.m_hCurDir->setFocus(reason);
+    EXPECT_TRUE(dlg.m_hCurDir->hasFocus());
+    EXPECT_FALSE(dlg.m_hCurDir->hasSelectedText());
+    plain.setFocus(reason);
+    EXPECT_TRUE(plain.hasSelectedText());  // what Qt does by itself
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Announcements: each change of the rows once, after Qt's own focus events
+// (the announcement is queued), and whenever the list gets the focus of the
+// active window back.
+
+TEST_F(CDialogTest, TheRowIsAnnouncedOnceWhenTheWindowComesUp) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();  // listed before the window exists
+  Drain();
+  EXPECT_TRUE(m_announcer.announced.empty());
+  Activate(dlg);
+  Drain();
+  EXPECT_EQ(m_announcer.announced, Names{"directory U Disk"});
+}
+
+TEST_F(CDialogTest, NotOpenIsAnnouncedWhenNoDisplayAnswers) {
+  CDotlinkDlg& dlg = Start();  // no bridge at all
+  Activate(dlg);
+  Drain();
+  EXPECT_EQ(m_announcer.announced, Names{"Not Open!"});
+}
+
+TEST_F(CDialogTest, EveryChangeOfTheRowsIsAnnouncedOnce) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Drain();
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    Names heard;
+  };
+  const Case cases[] = {
+      {"Enter on a directory", [&] { Open("U Disk"); }, {"Opening...", "directory BOOKS"}},
+      {"a refresh lands on row 0 again",
+       [&] {
+         dlg.RefreshList();
+         ASSERT_TRUE(Settle());
+       },
+       {"Opening...", "directory BOOKS"}},
+      {"Backspace",
+       [&] {
+         QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+         ASSERT_TRUE(Settle());
+       },
+       {"Opening...", "directory U Disk"}},
+      {"Down", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Down); }, {"directory SD Card"}},
+      {"Up", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Up); }, {"directory U Disk"}},
+      {"Close", [&] { dlg.OnBnClickedClose(); }, {"Closed!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_announcer.announced.clear();
+    c.act();
+    Drain();
+    EXPECT_EQ(m_announcer.announced, c.heard);
+  }
+}
+
+TEST_F(CDialogTest, TheCurrentRowIsAnnouncedWheneverTheListGetsTheFocusBack) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Select("SD Card");
+  Drain();
+  struct Case {
+    const char* name;
+    std::function<void()> away;
+    std::function<void()> back;
+  };
+  QWidget other;
+  const Case cases[] = {
+      {"Tab and Shift+Tab", [&] { dlg.m_hCurDir->setFocus(Qt::TabFocusReason); },
+       [&] { dlg.m_listFiles->setFocus(Qt::BacktabFocusReason); }},
+      {"another window and back", [&] { Activate(other); }, [&] { Activate(dlg); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_announcer.announced.clear();
+    c.away();
+    Drain();
+    EXPECT_TRUE(m_announcer.announced.empty());
+    c.back();
+    Drain();
+    EXPECT_EQ(m_announcer.announced, Names{"directory SD Card"});
+  }
+}
+
+TEST_F(CDialogTest, NothingIsAnnouncedWhileAnotherWindowIsActive) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  QWidget other;
+  Activate(other);
+  ASSERT_FALSE(dlg.isActiveWindow());
+  m_announcer.announced.clear();
+  Open("U Disk");
+  dlg.OnBnClickedClose();
+  Drain();
+  EXPECT_TRUE(m_announcer.announced.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Progress: read at every 25 points or every 10 s, whichever comes later.
+
+TEST(ProgressPace, ReadsAtTwentyFivePointsAndTenSecondsWhicheverComesLater) {
+  struct Tick {
+    int percent;
+    dotlink::TimeNs at;
+    bool due;
+  };
+  const Tick ticks[] = {
+      {20, dotlink::Ms(12000), false},  // time enough, too few points
+      {25, dotlink::Ms(9999), false},   // points enough, too early
+      {25, dotlink::Ms(10000), true},   // both: read, and counted from here
+      {45, dotlink::Ms(30000), false},  // 20 points since
+      {50, dotlink::Ms(19000), false},  // 25 points, 9 s since
+      {90, dotlink::Ms(20000), true},
+  };
+  CProgressPace pace;
+  pace.Start(0);
+  for (const Tick& tick : ticks) {
+    SCOPED_TRACE(tick.percent);
+    EXPECT_EQ(pace.Due(tick.percent, tick.at), tick.due);
+  }
+  pace.Start(dotlink::Ms(20000));  // a new transfer starts from 0 % and now
+  EXPECT_FALSE(pace.Due(30, dotlink::Ms(29000)));
+  EXPECT_TRUE(pace.Due(30, dotlink::Ms(30000)));
+}
+
+TEST_F(CDialogTest, ProgressIsAnnouncedAtACalmPaceWithoutMovingTheFocus) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Open("U Disk");
+  m_announcer.announced.clear();
+  dlg.StartTransfer(kStatusClipCopying, kClipCopyTimer);
+  Drain();
+  // The timer's ticks, 1.5 s apart in virtual time, to where it stops.
+  for (int tick = 0; tick < 21; ++tick) {
+    m_clock.Advance(dotlink::Ms(kProgressPeriodMs));
+    dlg.OnTimer(kClipCopyTimer);
+    Drain();
+  }
+  EXPECT_EQ(m_announcer.announced, (Names{"Copying to Clipboard...", "Copying to Clipboard...30%",
+                                          "Copying to Clipboard...65%"}));
+  EXPECT_EQ(dlg.m_listFiles->topLevelItem(0)->text(0), "Copying to Clipboard...90%");
+  EXPECT_TRUE(dlg.m_listFiles->hasFocus());
+  EXPECT_EQ(dlg.SelectionMark(), 0);
+  // The row read is the row shown.
+  EXPECT_EQ(ItemNames(dlg), Names{"Copying to Clipboard...90%"});
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes: braille shows a box by its name, so the name carries the
+// message; the title, the text and the buttons stay as they are.
+
+TEST(MessageBoxes, TheNameCarriesTheTitleAndTheMessage) {
+  struct Case {
+    const char* text;
+    const char* caption;
+    unsigned buttons;
+    const char* name;
+    QStringList buttonTexts;
+  };
+  const Case cases[] = {
+      {kClipCopySucceeded,
+       kCaptionSuccessful,
+       MB_OK,
+       "successful: Copy to clipboard successfully!",
+       {"OK"}},
+      {kExitQuestion,
+       kExitCaption,
+       MB_YESNO,
+       "Please choice: Are you sure to exit?",
+       {"&Yes", "&No"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QString name, title, text;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      name = box->accessibleName();
+      title = box->windowTitle();
+      text = box->text();
+      for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+      box->done(0);
+    });
+    CQtMessageBoxes boxes;
+    boxes.Ask(nullptr, QString::fromLatin1(c.text), QString::fromLatin1(c.caption), c.buttons);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(name, MessageBoxAccessibleName(QString::fromLatin1(c.text),
+                                             QString::fromLatin1(c.caption)));
+    EXPECT_EQ(title, c.caption);
+    EXPECT_EQ(text, c.text);
+    buttons.sort();
+    QStringList expected = c.buttonTexts;
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+  }
+}
+
+}  // namespace
+}  // namespace dialog_test
