@@ -54,8 +54,8 @@ int RunPut(IDisplaySession& session, const std::vector<std::string>& operands,
       if (!SameDisplayName(LocalFileName(operands[earlier]), name)) continue;
       std::string stored(name);
       UpperCaseAscii(stored);
-      job.refusal = WithReason(kCantPaste, "the display would store it as " + stored +
-                                                             " like " + operands[earlier]);
+      job.refusal = WithReason(
+          kCantPaste, "the display would store it as " + stored + " like " + operands[earlier]);
       job.floor = 0;
       break;
     }

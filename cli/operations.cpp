@@ -98,20 +98,19 @@ Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
   if (PastePathTooLong(wire.size()))
     return {EOutcome::Failed,
             WithReason(kPasteError, "the path on the display would be longer than " +
-                                                std::to_string(kMaxWritePath) + " bytes")};
+                                        std::to_string(kMaxWritePath) + " bytes")};
   {
     // The worker opens it again itself; this finds the reason first.
     int error = 0;
     const CFileDescriptor file = OpenForReading(localFile, &error);
     if (!file.IsOpen()) return {EOutcome::Failed, WithReason(kPasteError, error)};
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-      return {EOutcome::Failed, WithReason(kPasteError, errno)};
+    if (::fstat(file.Get(), &info) != 0) return {EOutcome::Failed, WithReason(kPasteError, errno)};
     if (PasteContentTooLarge(wire.size(), static_cast<std::uint64_t>(info.st_size)))
       return {EOutcome::Failed,
               WithReason(kPasteError, "larger than the " +
-                                                  std::to_string(PasteContentRoom(wire.size())) +
-                                                  " bytes one request carries")};
+                                          std::to_string(PasteContentRoom(wire.size())) +
+                                          " bytes one request carries")};
   }  // closed, and its lock released, before the worker opens it
   const EOutcome outcome = PasteOutcome(session.Paste(localFile, deviceDirectory));
   if (outcome == EOutcome::Lost) return {outcome, kStatusClosed};

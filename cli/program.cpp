@@ -10,9 +10,9 @@
 #include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/session.h"
+#include "link/probe_report.h"
 #include "sim/simulator.h"
 #include "worker/request_outcome.h"
-#include "link/probe_report.h"
 
 namespace dotlink {
 

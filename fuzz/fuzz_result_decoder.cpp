@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An exact-size copy, so reading past the reply is caught.
   const std::vector<std::uint8_t> reply(data + 1, data + size);
   std::int32_t value = -77;
-  const bool ok = dotlink::DecodeResult(pair, reply.data(),
-                                        static_cast<std::uint32_t>(reply.size()),
-                                        g_commandCodes[2 * pair + 1], value);
+  const bool ok =
+      dotlink::DecodeResult(pair, reply.data(), static_cast<std::uint32_t>(reply.size()),
+                            g_commandCodes[2 * pair + 1], value);
   if (!ok && value != -77 && pair != CMD_ROOT_RESULT) __builtin_trap();  // untouched on failure
   if (ok && pair == CMD_ROOT_RESULT && (value < 0 || value > 3)) __builtin_trap();
   return 0;
