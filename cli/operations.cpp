@@ -37,12 +37,6 @@ Outcome CheckListed(IDisplaySession& session, const std::string& deviceFile) {
 
 }  // namespace
 
-std::string WithReason(const char* text, const std::string& reason) {
-  return std::string(text) + " (" + reason + ")";
-}
-
-std::string WithReason(const char* text, int error) { return WithReason(text, ErrorText(error)); }
-
 Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
                       std::vector<ListingRow>* rows) {
   const std::uint8_t* reply = nullptr;

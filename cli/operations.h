@@ -18,11 +18,6 @@ struct Outcome {
   std::string text;  // "" for a listing that succeeded
 };
 
-// "Create file error! (Permission denied)": a text with the words for a
-// reason from base/local_file.h.
-std::string WithReason(const char* text, int error);
-std::string WithReason(const char* text, const std::string& reason);
-
 // Lists a directory in the window's form (\U Disk\BOOKS\, \ for the
 // storages). "no content" when it failed, "Not Open!" when the connection
 // was lost.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "worker/request_outcome.h"
 
+#include "base/local_file.h"
 #include "link/protocol.h"
 
 namespace dotlink {
@@ -21,6 +22,12 @@ CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply) {
   }
   return file;
 }
+
+std::string WithReason(const char* text, const std::string& reason) {
+  return std::string(text) + " (" + reason + ")";
+}
+
+std::string WithReason(const char* text, int error) { return WithReason(text, ErrorText(error)); }
 
 EOutcome PasteOutcome(std::int32_t value) {
   if (value == -1) return EOutcome::Lost;

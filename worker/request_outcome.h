@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace dotlink {
 
@@ -32,6 +33,11 @@ CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply);
 
 // A paste is done only when the display said it stored the file.
 EOutcome PasteOutcome(std::int32_t value);
+
+// "Create file error! (Permission denied)": an outcome's text followed by
+// its reason, the system's words for an errno value or our own.
+std::string WithReason(const char* text, int error);
+std::string WithReason(const char* text, const std::string& reason);
 
 // Row 0's status texts. The busy ones also tell that a request is out.
 constexpr const char* kStatusOpening = "Opening...";

@@ -85,7 +85,8 @@ TEST_F(CTransferTest, CopyToPcNeedsAFileRowAndAChosenPath) {
   EXPECT_TRUE(m_boxes.asked.empty());
 }
 
-// A target that cannot be written reports "Create file error!" and leaves
+// A target that cannot be written reports "Create file error!" with its
+// reason and leaves
 // whatever was there, and no partial or temporary file beside it.
 TEST_F(CTransferTest, CopyToPcThatCannotWriteLeavesNoPartialFile) {
   struct Case {
@@ -109,7 +110,10 @@ TEST_F(CTransferTest, CopyToPcThatCannotWriteLeavesNoPartialFile) {
     Select("BOOK.TXT");
     dlg.OnBnClickedCopyToPc();
     ASSERT_TRUE(UntilAsked(1));
-    EXPECT_EQ(m_boxes.asked[0].text, "Create file error!");
+    // The text, then why: the user can tell a full disk from a missing folder.
+    const QString& text = m_boxes.asked[0].text;
+    EXPECT_TRUE(text.startsWith("Create file error! (") && text.endsWith(')'))
+        << text.toStdString();
     EXPECT_EQ(m_boxes.asked[0].caption, "error");
     // Nothing shows success, not even row 0.
     EXPECT_NE(m_boxes.asked[0].row0, "Copying...100%");

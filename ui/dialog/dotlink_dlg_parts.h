@@ -12,9 +12,10 @@
 
 namespace dialog_parts {
 
-// A message box with one OK button, through the seam tests answer.
+// A message box with one OK button, through the seam tests answer. A reason
+// after the text comes from the C library in the locale's encoding.
 inline void Tell(QWidget* parent, const char* text, const char* caption) {
-  MessageBoxes().Ask(parent, QString::fromLatin1(text), QString::fromLatin1(caption), MB_OK);
+  MessageBoxes().Ask(parent, QString::fromLocal8Bit(text), QString::fromLocal8Bit(caption), MB_OK);
 }
 
 // Bytes in the locale's encoding (display names, local paths) as text, and

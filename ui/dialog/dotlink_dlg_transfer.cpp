@@ -151,8 +151,11 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
   }
   if (file.kind == dotlink::EOutcome::Failed) {
     Tell(this, kCopyError, kCaptionError);
-  } else if (!dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size)) {
-    Tell(this, kCreateFileError, kCaptionError);
+  } else if (int error = 0;
+             !dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size, &error)) {
+    // The reason after the text: a full disk, a read-only folder or a
+    // refused permission each need something else from the user.
+    Tell(this, dotlink::WithReason(kCreateFileError, error).c_str(), kCaptionError);
   } else {
     SetProgressText(100);
     Tell(this, kCopySucceeded, kCaptionSuccessful);
