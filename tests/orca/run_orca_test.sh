@@ -33,21 +33,10 @@ LogLevel 3
 LogDir "$work/speechd-log"
 CONF
 
-display=""
-for _ in $(seq 20); do
-  candidate=":$((100 + RANDOM % 400))"
-  [ -e "/tmp/.X11-unix/X${candidate#:}" ] && continue
-  Xvfb "$candidate" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${candidate#:}" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [ -e "/tmp/.X11-unix/X${candidate#:}" ]; then display=$candidate; break; fi
-  xvfb_pid=""
-done
-[ -n "$display" ] || { echo "FAIL: no X display"; cat "$work/xvfb.log"; exit 1; }
+. "$here/../start_xvfb.sh"
+start_xvfb "$work" || exit 1
+xvfb_pid=$XVFB_PID
+display=$DISPLAY
 
 env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" \
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \

@@ -30,10 +30,9 @@ wait_for() {
   fail "the log never said \"$2\" $1 times"
 }
 
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory
+. "$(dirname "$(readlink -f "$0")")/../start_xvfb.sh"
+start_xvfb "$work" || exit 1
+export QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory
 export XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DOTLINK_VIRTUAL_TIME DOTLINK_BRIDGE_IDS
