@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev
           lintian appstream desktop-file-utils
           weston libweston-10-dev wl-clipboard qt6-wayland
-          orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox x11-utils)
+          orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox x11-utils
+          ccache)
 
 missing=()
 for p in "${packages[@]}"; do
