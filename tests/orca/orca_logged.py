@@ -6,10 +6,15 @@ Orca opens its debug file with a large buffer, so a test that reads the file
 while Orca runs would see what Orca said only much later. This runs Orca's own
 launcher with an `open` that line-buffers, so every SPEECH OUTPUT and BRAILLE
 LINE is in the file as soon as Orca has logged it. Takes Orca's arguments.
+
+Orca refuses to start while another process of the same user is named "orca"
+(a user's own screen reader, or this test in another build tree). The test's
+Orca, which has its own X display and session bus, names itself "orca-test".
 """
 import builtins
-import runpy
 import sys
+
+LAUNCHER = "/usr/bin/orca"
 
 
 def open_line_buffered(file, mode="r", *args, **kwargs):
@@ -18,5 +23,11 @@ def open_line_buffered(file, mode="r", *args, **kwargs):
     return builtins.open(file, mode, *args, **kwargs)
 
 
-sys.argv[0] = "/usr/bin/orca"
-runpy.run_path("/usr/bin/orca", init_globals={"open": open_line_buffered}, run_name="__main__")
+with open(LAUNCHER, encoding="utf-8") as f:
+    source = f.read()
+if "setProcessName('orca')" not in source:
+    sys.exit("orca_logged.py: Orca's launcher no longer names its process as expected")
+source = source.replace("setProcessName('orca')", "setProcessName('orca-test')")
+sys.argv[0] = LAUNCHER
+exec(compile(source, LAUNCHER, "exec"),
+     {"__name__": "__main__", "__file__": LAUNCHER, "open": open_line_buffered})

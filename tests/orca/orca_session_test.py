@@ -64,6 +64,25 @@ class OrcaLog:
                 self.events.append(("braille", match.group(1)))
 
 
+class OneOf:
+    """A part of a step Orca may present in one of several ways."""
+
+    def __init__(self, *ways):
+        self.ways = [list(way) for way in ways]
+
+    def __repr__(self):
+        return "OneOf%r" % (tuple(self.ways),)
+
+
+def candidates(expected):
+    """Every flat list of utterances `expected` allows."""
+    flat = [[]]
+    for item in expected:
+        ways = item.ways if isinstance(item, OneOf) else [[item]]
+        flat = [done + way for done in flat for way in ways]
+    return flat
+
+
 def is_subsequence(expected, actual):
     it = iter(actual)
     return all(any(item == got for got in it) for item in expected)
@@ -170,12 +189,16 @@ class Session:
 
     # -- steps ------------------------------------------------------------
 
-    def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None, exact=True):
+    def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None, exact=True,
+             missed=None):
         """Types `keys` (xdotool key names) or runs `action`, then waits until
         Orca has presented everything in `expected`: a list of ("speech" |
         "braille", text) in the order Orca presents them. An exact step must
         present nothing else; any other step must present each expected
-        utterance once, among whatever else it presents."""
+        utterance once, among whatever else it presents. `missed` tells from
+        the X server whether the keys were lost before they reached any
+        window (the window manager, just started, may drop its first Alt+F4);
+        then, once, they are typed again."""
         # Orca answers every key the window sees (Qt holds each key until
         # the screen reader has looked at it), and a busy Orca answers late.
         # So a step starts once Orca has been quiet for a moment; that also
@@ -188,13 +211,22 @@ class Session:
             action()
         if self.orca_log is not log:
             mark = 0  # the action started Orca: everything it said belongs here
-        for key in keys:
-            subprocess.run(["xdotool", "key", "--delay", "40", key], check=True)
+        self.type_keys(keys)
         self.steps.append([name, " ".join(keys), mark, None, expected, exact])
 
         def arrived():
             self.orca_log.poll()
-            return is_subsequence(expected, self.orca_log.events[mark:])
+            return any(is_subsequence(way, self.orca_log.events[mark:])
+                       for way in candidates(expected))
+
+        if missed is not None:
+            try:
+                self.wait_until(lambda: arrived() or len(self.orca_log.events) > mark, 5, "")
+            except Failure:
+                pass
+            if len(self.orca_log.events) == mark and missed():
+                print("step %r: the keys reached no window; typed again" % name)
+                self.type_keys(keys)
 
         try:
             self.wait_until(arrived, timeout, "")
@@ -205,6 +237,10 @@ class Session:
                               % (name, expected, self.steps[-1][3]))
         if DISCOVER:
             self.quiet(3.0, 120)
+
+    def type_keys(self, keys):
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--delay", "40", key], check=True)
 
     def quiet(self, quiet, limit):
         """Waits until Orca has presented nothing for `quiet` s (at most
@@ -235,10 +271,11 @@ class Session:
             if DISCOVER:
                 continue
             if exact:
-                wrong = events != expected
+                wrong = events not in candidates(expected)
             else:
-                wrong = not is_subsequence(expected, events) or any(
-                    events.count(item) != 1 for item in expected if item[0] == "speech")
+                wrong = not any(is_subsequence(way, events) and all(
+                    events.count(item) == 1 for item in way if item[0] == "speech")
+                    for way in candidates(expected))
             if wrong:
                 self.failures.append("step %r (%s):\n  expected %s%r\n  got      %r"
                                      % (name, keys, "" if exact else "among others ", expected,
@@ -268,11 +305,6 @@ def B(text):
 WINDOW = "dotlink application Dotlink v1.0 dialog"
 
 
-def window_entered():
-    """The window comes (back) into focus: Orca reads it, then the list."""
-    return [B(WINDOW), S("Dotlink v1.0 dialog.")]
-
-
 def row(text, entering=False):
     """The focused row: its text once in braille and once in speech (where
     Orca ends a sentence that has no punctuation of its own), and the list's
@@ -280,6 +312,16 @@ def row(text, entering=False):
     spoken = [S("Files tree")] if entering else []
     said = text + "." if text[-1].isalnum() else text
     return [B("%s Files tree %s list item" % (WINDOW, text))] + spoken + [S(said)]
+
+
+def window_entered(text):
+    """The window comes (back) into focus on the row `text`: Orca reads the
+    window, then the list and the row. When the focus lands on the row before
+    Orca has presented the window, it says the window's name as part of the
+    row's context and brailles only the row; both tell the user the same."""
+    return [OneOf([B(WINDOW), S("Dotlink v1.0 dialog.")] + row(text, entering=True),
+                  [B("%s Files tree %s list item" % (WINDOW, text)), S("Dotlink v1.0 dialog"),
+                   S("Files tree"), S(text + "." if text[-1].isalnum() else text)])]
 
 
 def box(name, button):
@@ -291,20 +333,27 @@ def box(name, button):
 EXIT_BOX = box("Please choice: Are you sure to exit?", "Yes")
 
 
+def no_exit_box():
+    """Whether the X server shows no window titled as the exit question."""
+    found = subprocess.run(["xdotool", "search", "--name", "^Please choice$"],
+                           capture_output=True)
+    return found.returncode != 0
+
+
 def run(session):
     session.start_window_manager()
 
     # -- started with no display attached ---------------------------------
     session.start_orca("first")
-    session.step("start with no display", [], window_entered() + row("Not Open!", entering=True),
+    session.step("start with no display", [], window_entered("Not Open!"),
                  action=lambda: session.start_dotlink("nodisplay", simulate=False))
-    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
 
     # -- the sample display -----------------------------------------------
     session.step("start on the sample display", [],
-                 window_entered() + row("Opening...", entering=True) + row("directory U Disk"),
+                 window_entered("Opening...") + row("directory U Disk"),
                  action=lambda: session.start_dotlink("display", simulate=True))
     session.step("Down", ["Down"], row("directory SD Card"))
     session.step("Up", ["Up"], row("directory U Disk"))
@@ -320,17 +369,17 @@ def run(session):
                  + box("successful: Copy to clipboard successfully!", "OK"),
                  timeout=COPY_TIMEOUT_S)
     session.step("Enter on OK", ["Return"],
-                 window_entered() + row("Opening...", entering=True) + row("directory BOOKS"))
+                 window_entered("Opening...") + row("directory BOOKS"))
     # Qt's own file dialog: only that it is read.
     session.step("Space+V", ["space+v"], [S("File name: text.")], exact=False)
-    session.step("Escape", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
+    session.step("Escape", ["Escape"], window_entered("directory BOOKS"))
     session.step("Tab", ["Tab"],
                  [B(WINDOW + " Current directory \\U Disk\\ $l rdonly"),
                   S("Current directory read only text."), S("\\U Disk.")])
     session.step("Shift+Tab", ["shift+Tab"], row("directory BOOKS", entering=True))
-    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
-    session.step("No", ["Escape"], window_entered() + row("directory BOOKS", entering=True))
-    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
+    session.step("No", ["Escape"], window_entered("directory BOOKS"))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
@@ -341,10 +390,10 @@ def run(session):
     session.wait_until(lambda: session.dotlink_logged("list: done"), 30,
                        "dotlink did not list the top level")
     session.step("Orca started after Dotlink", [],
-                 [S("Screen reader on."), B("Screen reader on.")] + window_entered()
-                 + row("directory U Disk", entering=True),
+                 [S("Screen reader on."), B("Screen reader on.")] + window_entered(
+                     "directory U Disk"),
                  action=lambda: session.start_orca("second", wait=False))
-    session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
