@@ -42,7 +42,7 @@ bool PumpUntil(F done) {
   return test_support::PumpUntil(done, std::chrono::seconds(30));
 }
 
-// A storage whose top holds BOOKS (one file) and `files` more files.
+// A storage whose top holds BOOKS (one file) and `files` files.
 void FillStorage(dotlink::sim::CMemoryStorage& storage, int files) {
   storage.AddFile("\\BOOKS\\STORY.BRL", "story");
   for (int i = 0; i < files; ++i) {
@@ -73,22 +73,18 @@ struct BackspaceTimes {
   bool ok = false;
 };
 
-// From \<storage>\BOOKS\, Backspace back to the storage's top, shown before,
-// `runs` times: from the key going down until row 0 is current and focused
-// and one event-loop pass has laid out, painted and announced it.
-BackspaceTimes TimeBackspace(CDotlinkDlg& dialog, const std::string& storage, std::size_t rows,
+// Backspace from the directory row `child` of the directory shown, back to
+// that directory, `runs` times: from the key going down until row 0 is
+// current and focused and one event-loop pass has laid out, painted and
+// announced it. The directory shown must have `rows` rows.
+BackspaceTimes TimeBackspace(CDotlinkDlg& dialog, const std::string& child, std::size_t rows,
                              int runs) {
   BackspaceTimes times;
   QTreeWidget* list = dialog.m_listFiles;
-  // The top level, then the storage and BOOKS listed once each.
-  while (dialog.m_strCurDir != "\\") {
-    dialog.GoBack();
-    if (!PumpUntil([&] { return !dialog.IsBusy(); })) return times;
-  }
-  if (!Open(dialog, storage) || !Open(dialog, "BOOKS")) return times;
   std::vector<double> ms;
   bool ok = true;
   for (int run = 0; run < runs; ++run) {
+    if (!Open(dialog, child)) return times;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Backspace, Qt::NoModifier);
     const auto start = std::chrono::steady_clock::now();
@@ -98,13 +94,8 @@ BackspaceTimes TimeBackspace(CDotlinkDlg& dialog, const std::string& storage, st
          list->currentItem() == list->topLevelItem(0) &&
          static_cast<std::size_t>(list->topLevelItemCount()) == rows;
     QApplication::processEvents();  // lay out, paint, the screen reader's turn
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-    // Into BOOKS again, itself shown before.
-    dialog.OpenRow(FindRow(dialog, "BOOKS"));
-    ok = ok && !dialog.IsBusy();
-    QApplication::processEvents();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   }
   std::sort(ms.begin(), ms.end());
   times.median = ms[ms.size() / 2];
@@ -123,7 +114,6 @@ int main(int argc, char** argv) {
   dotlink::sim::CEmulatedBridges bridges;
   dotlink::sim::CEmulatedBridge& display = bridges.AddBridge();
   FillStorage(display.UseMemoryStorage(dotlink::sim::StorageId::UDisk), 499);
-  FillStorage(display.UseMemoryStorage(dotlink::sim::StorageId::SdCard), 9999);
   dotlink::SetHidBackend(&bridges);
   int failures = 0;
   {
@@ -137,9 +127,10 @@ int main(int argc, char** argv) {
     }
     const long rss = ResidentKiB();
 
-    // A listing of 10,000 files, as the display sends it.
-    std::vector<std::uint8_t> reply = {0xFF, 0xFF, 0xBC};
-    for (int i = 0; i < 10000; ++i) {
+    // A listing of 10,000 rows, as the display sends it: the directory SUB
+    // (which the display does not have) and 9,999 files.
+    std::vector<std::uint8_t> reply = {0xFF, 0xFF, 0xBC, 0x10, 3, 'S', 'U', 'B'};
+    for (int i = 0; i < 9999; ++i) {
       char name[12];
       std::snprintf(name, sizeof name, "F%07dTXT", i);
       reply.push_back(0x20);
@@ -160,12 +151,14 @@ int main(int argc, char** argv) {
     }
     const bool rowsOk = list->topLevelItemCount() == 10000;
 
-    // Backspace to a directory shown before: 500 rows (a large book
-    // folder) and 10,000 rows; a fresh listing of either takes the
-    // protocol's 2.25 s and more.
+    // Backspace to a directory shown before: the 10,000 rows above, and
+    // the U Disk's 500 (a large book folder); a fresh listing of either
+    // takes the protocol's 2.25 s and more.
     constexpr int kRuns = 21;
-    const BackspaceTimes back500 = TimeBackspace(dialog, "U Disk", 500, kRuns);
-    const BackspaceTimes back10k = TimeBackspace(dialog, "SD Card", 10000, kRuns);
+    const BackspaceTimes back10k = TimeBackspace(dialog, "SUB", 10000, kRuns);
+    dialog.GoBack();
+    PumpUntil([&] { return !dialog.IsBusy(); });
+    const BackspaceTimes back500 = TimeBackspace(dialog, "BOOKS", 500, kRuns);
     std::printf("| %-46s | %10s | %10s |\n", "window measure", "result", "target");
     std::printf("|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(12, '-').c_str());
