@@ -11,6 +11,18 @@ EOutcome ListingOutcome(std::int32_t value) {
   return value == 0 ? EOutcome::Failed : EOutcome::Done;
 }
 
+Listing ListingResult(const std::string& directory, std::int32_t value, const std::uint8_t* reply) {
+  Listing listing;
+  listing.kind = ListingOutcome(value);
+  if (listing.kind != EOutcome::Done) return listing;
+  if (directory == "\\") {
+    listing.rows = StorageRows(value);
+  } else if (reply != nullptr && value > 0) {
+    listing.rows = DecodeListing(reply, static_cast<std::size_t>(value));
+  }
+  return listing;
+}
+
 CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply) {
   CopiedFile file;
   if (value == -1) {

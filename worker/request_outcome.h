@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "link/listing_records.h"
 
 namespace dotlink {
 
@@ -20,6 +23,14 @@ enum class EOutcome {
 // A listing: -1 lost, 0 failed (also a top level without storages), else
 // the storage summary or the reply's length.
 EOutcome ListingOutcome(std::int32_t value);
+
+// A listing of `directory` as the rows it shows: the storages for the top
+// level ("\"), the reply's records below it. Rows only when it is done.
+struct Listing {
+  EOutcome kind = EOutcome::Failed;
+  std::vector<ListingRow> rows;
+};
+Listing ListingResult(const std::string& directory, std::int32_t value, const std::uint8_t* reply);
 
 // A copy: the file's content follows the reply's acknowledgement bytes. A
 // reply too short for them, or no buffer, carries no file, not even an empty

@@ -360,8 +360,10 @@ def run(session):
     session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
     session.step("Down", ["Down"], row("file MANUAL.TXT"))
     session.step("Down", ["Down"], row("file NOTES.TXT"))
-    session.step("Backspace", ["BackSpace"], row("Opening...") + row("directory U Disk"))
-    session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
+    # Directories shown before come back at once: no "Opening...".
+    session.step("Backspace", ["BackSpace"], row("directory U Disk"))
+    session.step("Enter on U Disk", ["Return"], row("directory BOOKS"))
+    session.step("F5", ["F5"], row("Opening...") + row("directory BOOKS"))
     session.step("Down", ["Down"], row("file MANUAL.TXT"))
     session.step("Ctrl+C", ["ctrl+c"],
                  row("Copying to Clipboard...") + row("Copying to Clipboard...30%")

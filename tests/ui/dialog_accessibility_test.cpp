@@ -183,14 +183,22 @@ TEST_F(CDialogTest, EveryChangeOfTheRowsIsAnnouncedOnce) {
          ASSERT_TRUE(Settle());
        },
        {"Opening...", "directory BOOKS"}},
-      {"Backspace",
+      {"F5 lists anew",
        [&] {
-         QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+         QTest::keyClick(dlg.m_listFiles, Qt::Key_F5);
          ASSERT_TRUE(Settle());
        },
-       {"Opening...", "directory U Disk"}},
+       {"Opening...", "directory BOOKS"}},
+      // A listing shown before comes inside the key's own handling; it is
+      // heard once, as the listing itself is after "Opening...".
+      {"Backspace to a listing shown before",
+       [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace); },
+       {"directory U Disk"}},
       {"Down", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Down); }, {"directory SD Card"}},
       {"Up", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Up); }, {"directory U Disk"}},
+      {"Enter on a directory shown before",
+       [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Return); },
+       {"directory BOOKS"}},
       {"Close", [&] { dlg.OnBnClickedClose(); }, {"Closed!"}},
   };
   for (const Case& c : cases) {

@@ -2,18 +2,21 @@
 // Browsing: the storages at the top level, listing replies turned into rows,
 // moving into directories, up through "..", and back with Go Back; names
 // kept as the bytes the display sent.
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "link/command_codes.h"
 #include "tests/ui/dialog_fixture.h"
+#include "tests/ui/dialog_transfer_fixture.h"
 
 namespace dialog_test {
 namespace {
-
-using Rows_t = std::vector<std::string>;
 
 TEST_F(CDialogTest, TopLevelListsUDiskBeforeSdCard) {
   AddDisplay();
@@ -267,6 +270,283 @@ TEST_F(CDialogTest, UndecodableNameShowsAReplacementButOpensByItsBytes) {
   dlg.GoBack();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\");
+}
+
+// ---------------------------------------------------------------------------
+// The listings kept during a connection: going back to a directory shown
+// before asks nothing of the display; F5, a paste and a new connection list
+// anew.
+
+// The listing requests the display has heard so far.
+int ListingRequests(dotlink::sim::CEmulatedBridge& display) {
+  const dotlink::sim::DisplayCounters counters = display.Counters();
+  return counters.requests[CMD_LIST_ROOT] + counters.requests[CMD_LIST_UDISK] +
+         counters.requests[CMD_LIST_SD];
+}
+
+// Row 0 is current, the only row selected, and the list has the focus.
+void ExpectRowZeroFocused(const CDotlinkDlg& dlg) {
+  QTreeWidget* list = dlg.m_listFiles;
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0], list->topLevelItem(0));
+  EXPECT_EQ(dlg.focusWidget(), list);
+}
+
+TEST_F(CDialogTest, DirectoriesShownBeforeComeBackAtOnceWithoutARequest) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> opened;
+    std::function<void(CDotlinkDlg&)> act;
+    const char* directoryAfter;
+    Rows_t rowsAfter;
+  };
+  const Rows_t uDisk = {"directory|BOOKS", "file|README.TXT"};
+  const Rows_t books = {"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"};
+  const auto backspace = [](CDotlinkDlg& dlg) {
+    QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+  };
+  const auto enterOnRow = [](int row) {
+    return [row](CDotlinkDlg& dlg) {
+      dlg.m_listFiles->setCurrentItem(dlg.m_listFiles->topLevelItem(row));
+      QTest::keyClick(dlg.m_listFiles, Qt::Key_Return);
+    };
+  };
+  const Case cases[] = {
+      {"Backspace", {"U Disk", "BOOKS"}, backspace, "\\U Disk\\", uDisk},
+      {"Enter on \"..\"", {"U Disk", "BOOKS"}, enterOnRow(0), "\\U Disk\\", uDisk},
+      {"Go Back",
+       {"U Disk", "BOOKS"},
+       [](CDotlinkDlg& dlg) { dlg.m_hGoBack->click(); },
+       "\\U Disk\\",
+       uDisk},
+      {"Backspace to the top level",
+       {"U Disk"},
+       backspace,
+       "\\",
+       {"directory|U Disk", "directory|SD Card"}},
+      {"Enter on a directory left before",
+       {"U Disk", "BOOKS", ".."},
+       enterOnRow(0),
+       "\\U Disk\\BOOKS\\",
+       books},
+      {"Backspace, then Enter on the storage left",
+       {"SD Card"},
+       [&](CDotlinkDlg& dlg) {
+         backspace(dlg);
+         enterOnRow(1)(dlg);
+       },
+       "\\SD Card\\",
+       {"file|LETTER.TXT"}},
+  };
+  dotlink::sim::CEmulatedBridge& display = AddDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg.reset();
+    CDotlinkDlg& dlg = StartBrowsing();
+    dlg.show();
+    for (const std::string& name : c.opened) Open(name);
+    const int before = ListingRequests(display);
+
+    c.act(dlg);
+    // Shown inside the key's own handling: no "Opening...", no request.
+    EXPECT_FALSE(dlg.IsBusy());
+    EXPECT_EQ(Rows(), c.rowsAfter);
+    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(PathBox(), c.directoryAfter);
+    EXPECT_EQ(dlg.PathBoxText(), c.directoryAfter);
+    ExpectRowZeroFocused(dlg);
+    Drain();
+    EXPECT_EQ(ListingRequests(display), before);
+  }
+}
+
+// A directory listed anew replaces what was kept of it; a failed listing
+// is never kept, and takes what was kept with it.
+TEST_F(CDialogTest, OnlyListingsThatShowRowsAreKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> reply;  // posted as the listing of BOOKS
+    int requestsOnReturn;             // listing requests when BOOKS is entered again
+    Rows_t rowsOnReturn;
+  };
+  const std::vector<std::uint8_t> newer = ListingReply(Record(0x20, "NEW     TXT"));
+  const Case cases[] = {
+      {"a failed listing", {}, 1, {"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"}},
+      {"a listing without records",
+       ListingReply(""),
+       1,
+       {"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"}},
+      {"a listing with rows", newer, 0, {"file|NEW.TXT"}},
+  };
+  dotlink::sim::CEmulatedBridge& display = AddDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg.reset();
+    StartBrowsing();
+    Open("U Disk");
+    Open("BOOKS");
+    PostResult(WM_DEV_LISTED, c.reply.empty() ? nullptr : c.reply.data(),
+               static_cast<LPARAM>(c.reply.size()));
+    Drain();
+    m_dlg->GoBack();
+    const int before = ListingRequests(display);
+    Open("BOOKS");
+    EXPECT_EQ(ListingRequests(display) - before, c.requestsOnReturn);
+    EXPECT_EQ(Rows(), c.rowsOnReturn);
+  }
+}
+
+// The display's storages behind an emulated display in a folder of the
+// test's own, so files can change there while the window is connected.
+class CFolderDisplayTest : public CDialogTest {
+ protected:
+  dotlink::sim::CEmulatedBridge& AddFolderDisplay() {
+    const std::filesystem::path root = m_folder.path().toStdString();
+    std::filesystem::create_directories(root / "BOOKS");
+    WriteFile("BOOKS/STORY.BRL");
+    WriteFile("README.TXT");
+    dotlink::sim::CEmulatedBridge& display = m_bridges.AddBridge();
+    display.UseFolderStorage(dotlink::sim::StorageId::UDisk, root);
+    return display;
+  }
+  void WriteFile(const std::string& relative) {
+    std::ofstream(m_folder.filePath(QString::fromStdString(relative)).toStdString()) << "text";
+  }
+  QTemporaryDir m_folder;
+};
+
+// F5 asks the display again and shows what changed there behind the
+// window's back; what it shows is kept in place of the older listing.
+TEST_F(CFolderDisplayTest, F5ListsTheDirectoryAnewWithOneRequest) {
+  dotlink::sim::CEmulatedBridge& display = AddFolderDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  dlg.show();
+  Open("U Disk");
+  Open("BOOKS");
+  WriteFile("NOTES.TXT");
+  QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+  EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|README.TXT"}));  // as kept
+
+  const int before = ListingRequests(display);
+  QTest::keyClick(dlg.m_listFiles, Qt::Key_F5);
+  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(ListingRequests(display), before + 1);
+  EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|NOTES.TXT", "file|README.TXT"}));
+  EXPECT_EQ(PathBox(), "\\U Disk\\");
+  ExpectRowZeroFocused(dlg);
+
+  Open("BOOKS");
+  QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+  EXPECT_EQ(ListingRequests(display), before + 1);
+  EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|NOTES.TXT", "file|README.TXT"}));
+}
+
+// F5 does nothing while a request is out or without a connection; from the
+// path box it lists as from the list.
+TEST_F(CDialogTest, F5OnlyListsWhenConnectedAndIdle) {
+  struct Case {
+    const char* name;
+    std::function<void(CDotlinkDlg&)> before;  // the state F5 meets
+    bool inPathBox;                            // else in the list
+    int requests;                              // listing requests from `before` and F5 together
+    Rows_t rowsAfter;
+  };
+  const Rows_t uDisk = {"directory|BOOKS", "file|README.TXT"};
+  const auto nothing = [](CDotlinkDlg&) {};
+  const Case cases[] = {
+      {"in the list", nothing, false, 1, uDisk},
+      {"in the path box", nothing, true, 1, uDisk},
+      {"while a listing is out", [](CDotlinkDlg& dlg) { dlg.RefreshList(); }, false, 1, uDisk},
+      {"after Close", [](CDotlinkDlg& dlg) { dlg.OnBnClickedClose(); }, false, 0, {"Closed!|"}},
+  };
+  dotlink::sim::CEmulatedBridge& display = AddDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg.reset();
+    CDotlinkDlg& dlg = StartBrowsing();
+    dlg.show();
+    Open("U Disk");
+    const int before = ListingRequests(display);
+    c.before(dlg);
+    QWidget* target = c.inPathBox ? static_cast<QWidget*>(dlg.m_hCurDir) : dlg.m_listFiles;
+    QTest::keyClick(target, Qt::Key_F5);
+    ASSERT_TRUE(Settle());
+    Drain();
+    EXPECT_EQ(ListingRequests(display) - before, c.requests);
+    EXPECT_EQ(Rows(), c.rowsAfter);
+  }
+}
+
+// Nothing kept outlives its connection: after Close or a lost connection,
+// Connect lists the top level and every directory anew.
+TEST_F(CDialogTest, ANewConnectionListsEverythingAnew) {
+  struct Case {
+    const char* name;
+    std::function<void(CDotlinkDlg&, dotlink::sim::CEmulatedBridge&)> end;
+  };
+  const Case cases[] = {
+      {"Close", [](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge&) { dlg.m_hClose->click(); }},
+      // A listing the worker posted just before Close arrives after it.
+      {"Close with a listing on its way",
+       [this](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge&) {
+         dlg.m_hClose->click();
+         const std::vector<std::uint8_t> late = ListingReply(Record(0x20, "OLD     TXT"));
+         PostResult(WM_DEV_LISTED, late.data(), static_cast<LPARAM>(late.size()));
+         Drain();
+       }},
+      {"connection lost",
+       [this](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge& display) {
+         display.Unplug();
+         dlg.RefreshList();
+         ASSERT_TRUE(Settle());
+         EXPECT_EQ(Rows(), Rows_t{"Not Open!|"});
+         display.Replug();
+       }},
+  };
+  dotlink::sim::CEmulatedBridge& display = AddDisplay();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_dlg.reset();
+    CDotlinkDlg& dlg = StartBrowsing();
+    Open("U Disk");
+    Open("BOOKS");
+    c.end(dlg, display);
+    const int before = ListingRequests(display);
+    dlg.m_hConnect->click();
+    ASSERT_TRUE(Settle());
+    Open("U Disk");
+    Open("BOOKS");
+    EXPECT_EQ(ListingRequests(display) - before, 3);
+    EXPECT_EQ(Rows(), (Rows_t{"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"}));
+  }
+}
+
+// A paste lists its directory anew, and what it then shows is what is kept.
+TEST_F(CTransferTest, APasteListsItsDirectoryAnew) {
+  dotlink::sim::CEmulatedBridge& display = m_bridges.AddBridge();
+  display.UseMemoryStorage(dotlink::sim::StorageId::UDisk).AddFile("\\BOOKS\\STORY.BRL", "story");
+  CDotlinkDlg& dlg = StartBrowsing();
+  Open("U Disk");
+  Open("BOOKS");
+  Open("..");
+  Open("BOOKS");  // as kept
+  m_files.openPath = m_folder.filePath(QStringLiteral("NEW.TXT"));
+  WriteLocal(m_files.openPath, "new");
+  const int before = ListingRequests(display);
+  dlg.m_hPasteFromPc->click();
+  ASSERT_TRUE(Settle());
+  ASSERT_EQ(m_boxes.asked.back().text, "Paste file successfully!");
+  EXPECT_EQ(ListingRequests(display), before + 1);
+  const Rows_t withNew = {"directory|..", "file|STORY.BRL", "file|NEW.TXT"};
+  EXPECT_EQ(Rows(), withNew);
+  Open("..");
+  Open("BOOKS");
+  EXPECT_EQ(ListingRequests(display), before + 1);
+  EXPECT_EQ(Rows(), withNew);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "link/protocol.h"
 
@@ -17,6 +19,40 @@ TEST(RequestOutcome, ListingValues) {
   EXPECT_EQ(ListingOutcome(0), EOutcome::Failed);
   EXPECT_EQ(ListingOutcome(kSummaryUDisk), EOutcome::Done);
   EXPECT_EQ(ListingOutcome(3), EOutcome::Done);  // a reply of its header alone: an empty storage
+}
+
+// The rows a listing shows: storages at the top level, records below it,
+// none unless it is done.
+TEST(RequestOutcome, ListingRowsByDirectory) {
+  const std::uint8_t reply[] = {0xFF, 0xFF, 0xBC, 0x20, 11,  'B', 'O', 'O',
+                                'K',  ' ',  ' ',  ' ',  ' ', 'T', 'X', 'T'};
+  const auto length = static_cast<std::int32_t>(sizeof reply);
+  const std::vector<ListingRow> book = {{"file", "BOOK.TXT"}};
+  const std::vector<ListingRow> both = {{"directory", "U Disk"}, {"directory", "SD Card"}};
+  struct Case {
+    const char* directory;
+    std::int32_t value;
+    const std::uint8_t* buffer;
+    EOutcome kind;
+    std::vector<ListingRow> rows;
+  };
+  const Case cases[] = {
+      {"\\", kSummaryBoth, nullptr, EOutcome::Done, both},
+      {"\\", 0, nullptr, EOutcome::Failed, {}},
+      {"\\", -1, nullptr, EOutcome::Lost, {}},
+      {"\\U Disk\\", length, reply, EOutcome::Done, book},
+      {"\\U Disk\\", 3, reply, EOutcome::Done, {}},  // an empty storage
+      {"\\U Disk\\", length, nullptr, EOutcome::Done, {}},
+      {"\\U Disk\\", -2, reply, EOutcome::Done, {}},  // never read as a length
+      {"\\U Disk\\", -1, reply, EOutcome::Lost, {}},
+      {"\\U Disk\\", 0, reply, EOutcome::Failed, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.directory) + " " + std::to_string(c.value));
+    const Listing listing = ListingResult(c.directory, c.value, c.buffer);
+    EXPECT_EQ(listing.kind, c.kind);
+    EXPECT_EQ(listing.rows, c.rows);
+  }
 }
 
 TEST(RequestOutcome, CopyNeedsTheWholeHeader) {

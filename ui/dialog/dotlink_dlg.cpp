@@ -195,6 +195,7 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
   m_listFiles->clear();
   m_thread.Shutdown();
   m_bPasteOutstanding = false;  // no request survives the worker
+  m_listings.Clear();           // nor a listing the connection showed
   if (resetProgress) m_progress->setValue(0);
   EnableControls(false);
   m_hConnect->setEnabled(true);
@@ -209,6 +210,9 @@ void CDotlinkDlg::ShowConnected() {
 
 void CDotlinkDlg::OnBnClickedConnect() {
   EnableControls(false);
+  // A new connection lists everything anew, even what a late result of the
+  // last one left behind.
+  m_listings.Clear();
   m_listFiles->clear();
   SetStatusRow(0, 0, kStatusOpening);
   FocusFirstRow();

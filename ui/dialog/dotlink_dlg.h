@@ -14,6 +14,7 @@
 
 #include "link/listing_records.h"
 #include "ui/dialog/file_list.h"
+#include "ui/dialog/listing_cache.h"
 #include "ui/dialog/progress_pace.h"
 #include "ui/dialog/window_message_event.h"
 #include "worker/device_thread.h"
@@ -89,6 +90,7 @@ class CDotlinkDlg : public QDialog {
   // A double click at `position` in the list's viewport.
   void OnNMDblclkList(const QPoint& position);
   void GoBack();
+  // Lists the current directory anew, whatever was kept of it.
   void RefreshList();
 
   // The list's selection mark: the row the list's focus is on, -1 for none.
@@ -169,6 +171,11 @@ class CDotlinkDlg : public QDialog {
   void BindCommands();
   void ShowWindowMenu(const QPoint& globalPosition);
   void AppendRows(const std::vector<dotlink::ListingRow>& rows);
+  // Shows m_strCurDir: at once from the listing kept of it, else through a
+  // listing request.
+  void ListCurrentDirectory();
+  // Shows `rows` as the listing of m_strCurDir, with row 0 current.
+  void ShowListing(const std::vector<dotlink::ListingRow>& rows);
   void SetPathBox(const std::string& path);
   // Posts a listing request for m_strCurDir; a worker that cannot take it
   // counts as a lost connection.
@@ -192,6 +199,8 @@ class CDotlinkDlg : public QDialog {
   void CloseModalWindows();
 
   std::string m_strPathBox;
+  // The listings shown during this connection.
+  CListingCache m_listings;
   // A paste request is out and its result has not come back.
   bool m_bPasteOutstanding = false;
   EPendingClose m_ePendingClose = EPendingClose::None;

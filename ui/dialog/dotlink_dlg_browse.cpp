@@ -43,38 +43,33 @@ QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
 }  // namespace
 
 void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
-  const auto value = static_cast<std::int32_t>(lParam);
-  const dotlink::EOutcome outcome = dotlink::ListingOutcome(value);
-  if (outcome == dotlink::EOutcome::Lost) {
+  const dotlink::Listing listing =
+      dotlink::ListingResult(m_strCurDir, static_cast<std::int32_t>(lParam),
+                             reinterpret_cast<const std::uint8_t*>(buffer));
+  if (listing.kind == dotlink::EOutcome::Lost) {
     // The connection is lost; the path box keeps the last directory shown.
     ShowDisconnected(kStatusNotOpen, true);
     return;
   }
-  if (outcome == dotlink::EOutcome::Failed) {
-    m_listFiles->clear();
-    SetStatusRow(0, 0, kStatusNoContent);
-    ShowConnected();
-    SetPathBox(m_strCurDir);
-  } else if (m_strCurDir == "\\") {
-    m_listFiles->clear();
-    const std::vector<dotlink::ListingRow> storages = dotlink::StorageRows(value);
-    AppendRows(storages);
-    if (storages.empty()) SetStatusRow(0, 0, kStatusNoContent);
-    ShowConnected();
-    SetPathBox(m_strCurDir);
+  // A failed listing is not kept, nor one without rows: below a storage's
+  // top that is the display's answer for a directory that is not there, and
+  // the window shows it as a failure. Either way what was kept goes.
+  if (listing.rows.empty()) {
+    m_listings.Forget(m_strCurDir);
   } else {
-    m_listFiles->setUpdatesEnabled(false);
-    m_listFiles->clear();
-    const auto* reply = reinterpret_cast<const std::uint8_t*>(buffer);
-    const std::vector<dotlink::ListingRow> rows =
-        reply != nullptr && value > 0
-            ? dotlink::DecodeListing(reply, static_cast<std::size_t>(value))
-            : std::vector<dotlink::ListingRow>{};
-    AppendRows(rows);
-    if (rows.empty()) SetStatusRow(0, 0, kStatusNoContent);
-    m_listFiles->setUpdatesEnabled(true);
-    SetPathBox(m_strCurDir);
+    m_listings.Keep(m_strCurDir, listing.rows);
   }
+  if (listing.kind == dotlink::EOutcome::Failed || m_strCurDir == "\\") ShowConnected();
+  ShowListing(listing.rows);
+}
+
+void CDotlinkDlg::ShowListing(const std::vector<dotlink::ListingRow>& rows) {
+  m_listFiles->setUpdatesEnabled(false);
+  m_listFiles->clear();
+  AppendRows(rows);
+  if (rows.empty()) SetStatusRow(0, 0, kStatusNoContent);
+  m_listFiles->setUpdatesEnabled(true);
+  SetPathBox(m_strCurDir);
   FocusFirstRow();
 }
 
@@ -87,10 +82,7 @@ void CDotlinkDlg::OpenRow(int row) {
   }
   m_strCurDir += name;
   m_strCurDir += '\\';
-  m_listFiles->clear();
-  SetStatusRow(0, 0, kStatusOpening);
-  FocusFirstRow();
-  RequestListing();
+  ListCurrentDirectory();
 }
 
 void CDotlinkDlg::OnNMDblclkList(const QPoint& position) {
@@ -110,10 +102,21 @@ void CDotlinkDlg::GoBack() {
     m_strCurDir.pop_back();
   } while (m_strCurDir.size() > 1 && m_strCurDir.back() != '\\');
   SetPathBox(m_strCurDir);
-  RefreshList();
+  ListCurrentDirectory();
 }
 
 void CDotlinkDlg::RefreshList() {
+  // After a paste, after F5: what was kept may no longer be what the
+  // directory holds, and if this listing fails nothing of it stays.
+  m_listings.Forget(m_strCurDir);
+  ListCurrentDirectory();
+}
+
+void CDotlinkDlg::ListCurrentDirectory() {
+  if (const std::vector<dotlink::ListingRow>* kept = m_listings.Find(m_strCurDir)) {
+    ShowListing(*kept);
+    return;
+  }
   m_listFiles->clear();
   SetStatusRow(0, 0, kStatusOpening);
   FocusFirstRow();

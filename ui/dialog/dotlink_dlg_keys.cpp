@@ -37,6 +37,7 @@ bool CDotlinkDlg::OnKeyDown(QObject* target, QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Backspace:
+    case Qt::Key_F5:
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -66,6 +67,7 @@ bool CDotlinkDlg::OnKeyUp(QObject* target, QKeyEvent* e) {
     switch (key) {
       case Qt::Key_Escape:
       case Qt::Key_Backspace:
+      case Qt::Key_F5:
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_C:
@@ -80,6 +82,11 @@ bool CDotlinkDlg::OnKeyUp(QObject* target, QKeyEvent* e) {
       break;
     case Qt::Key_Backspace:
       if (!m_hConnect->isEnabled()) GoBack();  // connected
+      break;
+    case Qt::Key_F5:
+      // Lists the current directory anew. Nothing while a request is out
+      // (its own result lists) or without a connection (Connect lists).
+      if (!m_hConnect->isEnabled() && !IsBusy()) RefreshList();
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
