@@ -149,12 +149,15 @@ class Session:
             raise Failure("Orca ended early (status %s)" % self.orca.returncode)
         return ("speech", text) in self.orca_log.events
 
-    def start_dotlink(self, tag, simulate):
+    def start_dotlink(self, tag, simulate, language=None):
         argv = [self.binary, "--verbose"]
         if simulate:
             argv += ["--simulate", self.display_dir]
+        env = dict(os.environ)
+        if language is not None:
+            env["LANGUAGE"] = language
         self.dotlink_log = os.path.join(self.work, "dotlink-%s.log" % tag)
-        self.dotlink = self.spawn("dotlink-" + tag, argv)
+        self.dotlink = self.spawn("dotlink-" + tag, argv, env=env)
 
     def dotlink_logged(self, text):
         with open(self.dotlink_log, "r", errors="replace") as f:
@@ -273,13 +276,13 @@ def window_entered():
     return [B(WINDOW), S("Dotlink v1.0 dialog.")]
 
 
-def row(text, entering=False):
+def row(text, entering=False, files="Files"):
     """The focused row: its text once in braille and once in speech (where
     Orca ends a sentence that has no punctuation of its own), and the list's
-    name when the focus comes into the list from elsewhere."""
-    spoken = [S("Files tree")] if entering else []
+    name (`files`) when the focus comes into the list from elsewhere."""
+    spoken = [S("%s tree" % files)] if entering else []
     said = text + "." if text[-1].isalnum() else text
-    return [B("%s Files tree %s list item" % (WINDOW, text))] + spoken + [S(said)]
+    return [B("%s %s tree %s list item" % (WINDOW, files, text))] + spoken + [S(said)]
 
 
 def box(name, button):
@@ -346,6 +349,15 @@ def run(session):
                  action=lambda: session.start_orca("second", wait=False))
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX)
     session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+
+    # -- Dotlink in German (Orca's own words stay English) ------------------
+    session.step("start in German", [],
+                 window_entered() + row("Wird geöffnet...", entering=True, files="Dateien")
+                 + row("Verzeichnis U Disk", files="Dateien"),
+                 action=lambda: session.start_dotlink("german", simulate=True, language="de"))
+    session.step("Alt+F4", ["alt+F4"], box("Bitte wählen: Wirklich beenden?", "Ja"))
+    session.step("Enter on Ja", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
 
