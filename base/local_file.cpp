@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/translation.h"
+
 namespace dotlink {
 
 CFileDescriptor& CFileDescriptor::operator=(CFileDescriptor&& other) noexcept {
@@ -125,11 +127,11 @@ bool MakeFolder(const std::string& path, bool followLink, int* error) {
 std::string ErrorText(int error) {
   switch (error) {
     case kErrorSymbolicLink:
-      return "A symbolic link, not followed";
+      return Tr("A symbolic link, not followed");
     case kErrorNotRegularFile:
-      return "Not a regular file";
+      return Tr("Not a regular file");
     case kErrorFileInUse:
-      return "In use by another program";
+      return Tr("In use by another program");
     default:
       break;
   }

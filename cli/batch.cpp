@@ -22,7 +22,7 @@ Outcome RunFile(IDisplaySession& session, const Job& job,
   if (!job.refusal.empty()) return {EOutcome::Failed, job.refusal};
   if (job.kind == Job::EKind::Paste) return PasteFile(session, job.source, job.target);
   if (IsInside(job.target, failedFolders))
-    return {EOutcome::Failed, WithReason(kCreateFileError, "its folder was not made")};
+    return {EOutcome::Failed, WithReason(kCreateFileError, Tr("its folder was not made"))};
   return CopyFile(session, job.source, job.target);
 }
 

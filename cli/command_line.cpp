@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "base/translation.h"
 #include "cli/cli_paths.h"
 #include "link/device_path.h"
 
@@ -19,49 +20,52 @@ bool NamesAStorage(const std::string& windowPath, std::string* problem) {
   const std::string storage =
       windowPath.substr(1, end == std::string::npos ? std::string::npos : end - 1);
   if (StorageNamed(storage) != EStorage::None) return true;
-  *problem = "No such storage: " + storage + " (the storages are \"" + std::string(kUDiskName) +
-             "\" and \"" + std::string(kSDCardName) + "\")";
+  // TRANSLATORS: the storages' names stay as the display names them.
+  *problem = Format(Tr("No such storage: %s (the storages are \"%s\" and \"%s\")"), storage.c_str(),
+                    std::string(kUDiskName).c_str(), std::string(kSDCardName).c_str());
   return false;
 }
 
 }  // namespace
 
+// TRANSLATORS: the commands (ls, get, put), options, DEVICE-DIR and the
+// like, the storages' names and the exit statuses stay as they are.
 const char kUsageText[] =
-    "Usage:\n"
-    "  dotlink-cli [--simulate DIR] ls DEVICE-DIR\n"
-    "  dotlink-cli [--simulate DIR] get DEVICE-FILE LOCAL-FILE\n"
-    "  dotlink-cli [--simulate DIR] get -r DEVICE-DIR LOCAL-DIR\n"
-    "  dotlink-cli [--simulate DIR] put LOCAL-FILE... DEVICE-DIR\n"
-    "  dotlink-cli --help | --version\n"
-    "\n"
-    "ls      lists a directory of the display; the top level lists the storages\n"
-    "get     copies one display file to LOCAL-FILE; with -r, copies DEVICE-DIR\n"
-    "        and everything below it into LOCAL-DIR (made if missing)\n"
-    "put     pastes one or more local files into a display directory\n"
-    "\n"
-    "Device paths name a storage, exactly \"U Disk\" or \"SD Card\", and what is\n"
-    "below it: \\U Disk\\BOOKS\\ or /U Disk/BOOKS/ (the trailing separator of a\n"
-    "directory is optional), and \\ or / alone for the top level, which lists\n"
-    "the storages.\n"
-    "\n"
-    "A failure says why after its message, for example\n"
-    "\"Create file error! (Permission denied)\". get checks that LOCAL-FILE can be\n"
-    "written before it fetches anything, and a file the display does not have\n"
-    "is an error. get -r saves a name without its trailing blanks and dots,\n"
-    "never follows a symbolic link below LOCAL-DIR, and stops at loops and\n"
-    "after 4096 listings. put refuses a second file with the same display name.\n"
-    "\n"
-    "With several files, a failed file is reported and the others still go;\n"
-    "Ctrl+C (or SIGTERM, SIGHUP) stops once the current request has ended,\n"
-    "leaving no partial file. On a terminal a line before each file gives the time left,\n"
-    "exact for a paste and a lower bound for a copy.\n"
-    "\n"
-    "--simulate DIR  talk to a simulated display whose storages are the\n"
-    "                folders 'U Disk' and 'SD Card' inside DIR\n"
-    "\n"
-    "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
-    "3 no display answered, or the connection was lost; 130 interrupted\n"
-    "by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n";
+    N_("Usage:\n"
+       "  dotlink-cli [--simulate DIR] ls DEVICE-DIR\n"
+       "  dotlink-cli [--simulate DIR] get DEVICE-FILE LOCAL-FILE\n"
+       "  dotlink-cli [--simulate DIR] get -r DEVICE-DIR LOCAL-DIR\n"
+       "  dotlink-cli [--simulate DIR] put LOCAL-FILE... DEVICE-DIR\n"
+       "  dotlink-cli --help | --version\n"
+       "\n"
+       "ls      lists a directory of the display; the top level lists the storages\n"
+       "get     copies one display file to LOCAL-FILE; with -r, copies DEVICE-DIR\n"
+       "        and everything below it into LOCAL-DIR (made if missing)\n"
+       "put     pastes one or more local files into a display directory\n"
+       "\n"
+       "Device paths name a storage, exactly \"U Disk\" or \"SD Card\", and what is\n"
+       "below it: \\U Disk\\BOOKS\\ or /U Disk/BOOKS/ (the trailing separator of a\n"
+       "directory is optional), and \\ or / alone for the top level, which lists\n"
+       "the storages.\n"
+       "\n"
+       "A failure says why after its message, for example\n"
+       "\"Create file error! (Permission denied)\". get checks that LOCAL-FILE can be\n"
+       "written before it fetches anything, and a file the display does not have\n"
+       "is an error. get -r saves a name without its trailing blanks and dots,\n"
+       "never follows a symbolic link below LOCAL-DIR, and stops at loops and\n"
+       "after 4096 listings. put refuses a second file with the same display name.\n"
+       "\n"
+       "With several files, a failed file is reported and the others still go;\n"
+       "Ctrl+C (or SIGTERM, SIGHUP) stops once the current request has ended,\n"
+       "leaving no partial file. On a terminal a line before each file gives the time left,\n"
+       "exact for a paste and a lower bound for a copy.\n"
+       "\n"
+       "--simulate DIR  talk to a simulated display whose storages are the\n"
+       "                folders 'U Disk' and 'SD Card' inside DIR\n"
+       "\n"
+       "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
+       "3 no display answered, or the connection was lost; 130 interrupted\n"
+       "by Ctrl+C (143 by SIGTERM, 129 by SIGHUP).\n");
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
   *parsed = CommandLine();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/translation.h"
 #include "cli/batch.h"
 #include "cli/cli_paths.h"
 #include "cli/display_names.h"
@@ -54,8 +55,8 @@ int RunPut(IDisplaySession& session, const std::vector<std::string>& operands,
       if (!SameDisplayName(LocalFileName(operands[earlier]), name)) continue;
       std::string stored(name);
       UpperCaseAscii(stored);
-      job.refusal = WithReason(
-          kCantPaste, "the display would store it as " + stored + " like " + operands[earlier]);
+      job.refusal = WithReason(kCantPaste, Format(Tr("the display would store it as %s like %s"),
+                                                  stored.c_str(), operands[earlier].c_str()));
       job.floor = 0;
       break;
     }

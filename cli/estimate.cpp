@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/translation.h"
 #include "link/protocol_floor.h"
 
 namespace dotlink {
@@ -24,11 +25,12 @@ std::string DurationText(TimeNs duration) {
   // Cut, not rounded: "at least" must never claim more than the floor.
   const TimeNs tenths = duration / Ms(100);
   if (tenths < 600) {
-    std::snprintf(text, sizeof text, "%lld.%lld s", static_cast<long long>(tenths / 10),
+    // TRANSLATORS: seconds with one decimal, "2.5 s".
+    std::snprintf(text, sizeof text, Tr("%lld.%lld s"), static_cast<long long>(tenths / 10),
                   static_cast<long long>(tenths % 10));
   } else {
     const long long seconds = static_cast<long long>(duration / Ms(1000));
-    std::snprintf(text, sizeof text, "%lld min %lld s", seconds / 60, seconds % 60);
+    std::snprintf(text, sizeof text, Tr("%lld min %lld s"), seconds / 60, seconds % 60);
   }
   return text;
 }

@@ -7,6 +7,7 @@
 
 #include "base/atomic_file.h"
 #include "base/local_file.h"
+#include "base/translation.h"
 #include "cli/cli_paths.h"
 #include "cli/display_names.h"
 #include "link/device_path.h"
@@ -28,11 +29,12 @@ std::string DirectoryOf(const std::string& deviceFile) {
 Outcome CheckListed(IDisplaySession& session, const std::string& deviceFile) {
   std::vector<ListingRow> rows;
   const Outcome listed = ListDirectory(session, DirectoryOf(deviceFile), &rows);
-  if (listed.kind == EOutcome::Lost) return {EOutcome::Lost, kStatusClosed};
+  if (listed.kind == EOutcome::Lost) return {EOutcome::Lost, Tr(kStatusClosed)};
   const std::string_view name = DeviceFileName(deviceFile);
   for (const ListingRow& row : rows)
     if (row.kind == "file" && SameDisplayName(row.name, name)) return {EOutcome::Done, ""};
-  return {EOutcome::Failed, "No such file on the display: " + std::string(name)};
+  return {EOutcome::Failed, Format(Tr("No such file on the display: %.*s"),
+                                   static_cast<int>(name.size()), name.data())};
 }
 
 }  // namespace
@@ -43,9 +45,9 @@ Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
   const std::int32_t value = session.List(directory, &reply);
   // The window shows a connection lost during a listing as "Not Open!".
   const EOutcome outcome = ListingOutcome(value);
-  if (outcome == EOutcome::Lost) return {outcome, kStatusNotOpen};
+  if (outcome == EOutcome::Lost) return {outcome, Tr(kStatusNotOpen)};
   // The worker reports a top level without storages like a failed listing.
-  if (outcome == EOutcome::Failed) return {outcome, kStatusNoContent};
+  if (outcome == EOutcome::Failed) return {outcome, Tr(kStatusNoContent)};
   if (directory == "\\") {
     *rows = StorageRows(value);
     return {EOutcome::Done, ""};
@@ -56,7 +58,7 @@ Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
   // a storage's own top can be empty.
   std::string wire;
   if (rows->empty() && (FileWirePath(directory, &wire) == EStorage::None || wire != "\\"))
-    return {EOutcome::Failed, kStatusNoContent};
+    return {EOutcome::Failed, Tr(kStatusNoContent)};
   return {EOutcome::Done, ""};
 }
 
@@ -69,8 +71,8 @@ Outcome CopyFile(IDisplaySession& session, const std::string& deviceFile,
   const std::uint8_t* reply = nullptr;
   const std::int32_t value = session.Copy(deviceFile, &reply);
   const CopiedFile file = CopyOutcome(value, reply);
-  if (file.kind == EOutcome::Lost) return {file.kind, kStatusClosed};
-  if (file.kind == EOutcome::Failed) return {file.kind, kCopyError};
+  if (file.kind == EOutcome::Lost) return {file.kind, Tr(kStatusClosed)};
+  if (file.kind == EOutcome::Failed) return {file.kind, Tr(kCopyError)};
   if (file.size == 0) {
     // The display answers a file it does not have with an empty one. (The
     // listing reuses the reply's buffer, which holds nothing more here.)
@@ -79,20 +81,21 @@ Outcome CopyFile(IDisplaySession& session, const std::string& deviceFile,
   }
   if (!WriteFileAtomically(localFile, file.size == 0 ? nullptr : file.content, file.size, &error))
     return {EOutcome::Failed, WithReason(kCreateFileError, error)};
-  return {EOutcome::Done, kCopySucceeded};
+  return {EOutcome::Done, Tr(kCopySucceeded)};
 }
 
 Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
                   const std::string& deviceDirectory) {
   const std::string_view name = LocalFileName(localFile);
-  if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, kCantPaste};
+  if (name.empty() || !PasteNameFits(name)) return {EOutcome::Failed, Tr(kCantPaste)};
   std::string wire;
   if (PasteWirePath(deviceDirectory, name, &wire) == EStorage::None)
-    return {EOutcome::Failed, WithReason(kPasteError, "no storage to paste into")};
+    return {EOutcome::Failed, WithReason(kPasteError, Tr("no storage to paste into"))};
   if (PastePathTooLong(wire.size()))
-    return {EOutcome::Failed,
-            WithReason(kPasteError, "the path on the display would be longer than " +
-                                        std::to_string(kMaxWritePath) + " bytes")};
+    return {
+        EOutcome::Failed,
+        WithReason(kPasteError, Format(Tr("the path on the display would be longer than %zu bytes"),
+                                       static_cast<std::size_t>(kMaxWritePath)))};
   {
     // The worker opens it again itself; this finds the reason first.
     int error = 0;
@@ -101,15 +104,15 @@ Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) return {EOutcome::Failed, WithReason(kPasteError, errno)};
     if (PasteContentTooLarge(wire.size(), static_cast<std::uint64_t>(info.st_size)))
-      return {EOutcome::Failed,
-              WithReason(kPasteError, "larger than the " +
-                                          std::to_string(PasteContentRoom(wire.size())) +
-                                          " bytes one request carries")};
+      return {
+          EOutcome::Failed,
+          WithReason(kPasteError, Format(Tr("larger than the %zu bytes one request carries"),
+                                         static_cast<std::size_t>(PasteContentRoom(wire.size()))))};
   }  // closed, and its lock released, before the worker opens it
   const EOutcome outcome = PasteOutcome(session.Paste(localFile, deviceDirectory));
-  if (outcome == EOutcome::Lost) return {outcome, kStatusClosed};
-  if (outcome == EOutcome::Failed) return {outcome, kPasteError};
-  return {outcome, kPasteSucceeded};
+  if (outcome == EOutcome::Lost) return {outcome, Tr(kStatusClosed)};
+  if (outcome == EOutcome::Failed) return {outcome, Tr(kPasteError)};
+  return {outcome, Tr(kPasteSucceeded)};
 }
 
 }  // namespace dotlink

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -20,11 +21,11 @@ int RunDotlinkCli(int argc, const char* const* argv) {
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) {
     if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
-    std::fputs(kUsageText, stderr);
+    std::fputs(Tr(kUsageText), stderr);
     return kExitUsage;
   }
   if (line.command == ECommand::Help) {
-    std::fputs(kUsageText, stdout);
+    std::fputs(Tr(kUsageText), stdout);
     return kExitOk;
   }
   if (line.command == ECommand::Version) {
@@ -36,19 +37,19 @@ int RunDotlinkCli(int argc, const char* const* argv) {
 
   sim::CSimulator simulator;
   if (line.simulated && !simulator.Install(line.simulateFolder)) {
-    std::fprintf(stderr, "Cannot simulate a display from %s\n", line.simulateFolder.c_str());
+    std::fprintf(stderr, Tr("Cannot simulate a display from %s\n"), line.simulateFolder.c_str());
     return kExitUsage;
   }
   CSession session;
   if (!session.Connect()) {
     // Then the plain words for why: no bridge, no access, no display...
-    std::fprintf(stderr, "%s\n", kStatusNotOpen);
+    std::fprintf(stderr, "%s\n", Tr(kStatusNotOpen));
     for (const std::string& words : DescribeProbe(session.Probe()))
       std::fprintf(stderr, "%s\n", words.c_str());
     return kExitNoDisplay;
   }
   if (InterruptRequested()) {
-    std::fputs("Interrupted.\n", stderr);
+    std::fputs(Tr("Interrupted.\n"), stderr);
     return InterruptExitStatus();
   }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/translation.h"
 #include "cli/display_names.h"
 #include "cli/estimate.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // "about 2.5 s" for a known time, "at least 2.3 s" for a lower bound.
 std::string Estimate(TimeNs time, bool exact) {
-  return (exact ? "about " : "at least ") + DurationText(time);
+  return Format(exact ? Tr("about %s") : Tr("at least %s"), DurationText(time).c_str());
 }
 
 }  // namespace
@@ -22,20 +23,33 @@ std::string Estimate(TimeNs time, bool exact) {
 CProgress CProgress::ForStandardError() { return CProgress(::isatty(STDERR_FILENO) == 1); }
 
 void CProgress::Listing(const std::string& deviceDirectory) const {
-  if (m_bShown) std::fprintf(stderr, "Listing %s\n", EscapedForTerminal(deviceDirectory).c_str());
+  if (m_bShown)
+    std::fprintf(stderr, Tr("Listing %s\n"), EscapedForTerminal(deviceDirectory).c_str());
 }
 
 void CProgress::Starting(const Job& job, std::size_t number, std::size_t count, TimeNs left,
                          bool leftExact) const {
   if (!m_bShown) return;
   const bool paste = job.kind == Job::EKind::Paste;
-  std::string line = paste ? "Pasting " : "Copying ";
-  if (count > 1) line += std::to_string(number) + " of " + std::to_string(count) + ", ";
-  line += EscapedForTerminal(job.source);
-  if (paste && job.contentBytes >= 0) line += " (" + std::to_string(job.contentBytes) + " bytes)";
-  line += ": " + Estimate(job.floor, paste);
-  if (count > 1)
-    line += "; all " + std::to_string(count - number + 1) + " left: " + Estimate(left, leftExact);
+  // "Pasting 2 of 3, NOTES.TXT (120 bytes): about 1.2 s; all 2 left: about
+  // 2.0 s", each part in the user's words.
+  std::string file = EscapedForTerminal(job.source);
+  if (paste && job.contentBytes >= 0) {
+    const auto bytes = static_cast<unsigned long>(job.contentBytes);
+    file = Format(TrN("%s (%lu bytes)", "%s (%lu bytes)", bytes), file.c_str(), bytes);
+  }
+  const std::string estimate = Estimate(job.floor, paste);
+  std::string line;
+  if (count > 1) {
+    line = Format(paste ? Tr("Pasting %zu of %zu, %s: %s") : Tr("Copying %zu of %zu, %s: %s"),
+                  number, count, file.c_str(), estimate.c_str());
+    const std::size_t left_count = count - number + 1;
+    line += Format(TrN("; all %zu left: %s", "; all %zu left: %s", left_count), left_count,
+                   Estimate(left, leftExact).c_str());
+  } else {
+    line =
+        Format(paste ? Tr("Pasting %s: %s") : Tr("Copying %s: %s"), file.c_str(), estimate.c_str());
+  }
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 

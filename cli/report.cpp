@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/translation.h"
 #include "cli/display_names.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
@@ -35,11 +36,20 @@ void CReport::Say(const std::string& item, const std::string& text) const {
 }
 
 int CReport::Finish(EEnd end) const {
-  if (end == EEnd::Interrupted) std::fputs("Interrupted.\n", stderr);
+  if (end == EEnd::Interrupted) std::fputs(Tr("Interrupted.\n"), stderr);
   if (m_bNameEach) {
-    std::fprintf(stderr, "%zu done, %zu failed", m_nDone, m_nFailed);
-    if (m_nNotDone != 0) std::fprintf(stderr, ", %zu not done", m_nNotDone);
-    std::fputs(".\n", stderr);
+    // TRANSLATORS: the summary after several files, in two parts: "5 done,
+    // 1 failed." or, when some were never tried, "5 done, 1 failed, 3 not
+    // done.".
+    const std::string done = Format(TrN("%zu done", "%zu done", m_nDone), m_nDone);
+    const std::string failed = Format(TrN("%zu failed", "%zu failed", m_nFailed), m_nFailed);
+    if (m_nNotDone == 0) {
+      std::fprintf(stderr, Tr("%s, %s.\n"), done.c_str(), failed.c_str());
+    } else {
+      const std::string notDone =
+          Format(TrN("%zu not done", "%zu not done", m_nNotDone), m_nNotDone);
+      std::fprintf(stderr, Tr("%s, %s, %s.\n"), done.c_str(), failed.c_str(), notDone.c_str());
+    }
   }
   switch (end) {
     case EEnd::Lost:

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/translation.h"
 #include "cli/interrupt.h"
 #include "worker/device_messages.h"
 
@@ -62,7 +63,7 @@ bool CSession::Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessa
     if (m_window.Wait(result, kInterruptLookMs)) {
       if (result.message == resultMessage) return true;
     } else if (FirstNoticeOfInterrupt()) {
-      std::fputs("Stopping once the current request has ended.\n", stderr);
+      std::fputs(Tr("Stopping once the current request has ended.\n"), stderr);
     }
   }
 }

@@ -45,14 +45,16 @@ bool IsPlainName(const std::string& displayName, const std::string& localName) {
 EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& localFolder,
                         int depth) {
   if (depth > kMaxTreeDepth) {
-    m_report.Failed(deviceDirectory, "too deep, left out");
+    m_report.Failed(deviceDirectory, Tr("too deep, left out"));
     return EEnd::Completed;
   }
   if (m_nListings == kMaxTreeListings) {
     // Said once; the directories planned so far are still copied.
     if (!m_bStopped)
-      m_report.Failed(deviceDirectory, "stopped after listing " + std::to_string(kMaxTreeListings) +
-                                           " directories; this and the rest left out");
+      m_report.Failed(
+          deviceDirectory,
+          Format(Tr("stopped after listing %zu directories; this and the rest left out"),
+                 kMaxTreeListings));
     m_bStopped = true;
     return EEnd::Completed;
   }
@@ -68,7 +70,8 @@ EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& l
   if (InterruptRequested()) return EEnd::Interrupted;
   if (listed.kind == EOutcome::Failed) return EEnd::Completed;
   if (RepeatsAnAncestor(rows)) {
-    m_report.Failed(deviceDirectory, "lists the same as a directory above it (a loop), left out");
+    m_report.Failed(deviceDirectory,
+                    Tr("lists the same as a directory above it (a loop), left out"));
     return EEnd::Completed;
   }
   m_jobs->push_back(MakeFolderJob(localFolder, depth == 0));
@@ -76,7 +79,8 @@ EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& l
   for (const ListingRow& row : rows) {
     if (row.name == "." || row.name == "..") continue;
     if (!IsPlainName(row.name, LocalNameFor(row.name))) {
-      m_report.Failed(deviceDirectory + row.name, "Create file error! (not a usable name)");
+      m_report.Failed(deviceDirectory + row.name,
+                      WithReason(kCreateFileError, Tr("not a usable name")));
       continue;
     }
     if (row.kind == "directory")

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/translation.h"
+
 namespace dotlink {
 
 // Said when a display is in use by another Dotlink program (that program
 // holds its bridge's lock).
-constexpr const char* kDisplayInUseText = "The display is in use by another Dotlink program.";
+constexpr const char* kDisplayInUseText = N_("The display is in use by another Dotlink program.");
 
 struct ProbeReport {
   std::uint32_t bridges = 0;           // supported bridges listed as HID devices

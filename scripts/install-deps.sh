@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev xclip
           xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev
-          lintian appstream desktop-file-utils
+          lintian appstream desktop-file-utils gettext qt6-translations-l10n
           weston libweston-10-dev wl-clipboard qt6-wayland
           orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox x11-utils
           ccache)

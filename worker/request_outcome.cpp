@@ -36,7 +36,9 @@ CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply) {
 }
 
 std::string WithReason(const char* text, const std::string& reason) {
-  return std::string(text) + " (" + reason + ")";
+  // TRANSLATORS: a result and, in parentheses, why: "Paste file error!
+  // (Permission denied)".
+  return Format(Tr("%s (%s)"), Tr(text), reason.c_str());
 }
 
 std::string WithReason(const char* text, int error) { return WithReason(text, ErrorText(error)); }

@@ -12,6 +12,8 @@
 
 #include "link/listing_records.h"
 
+#include "base/translation.h"
+
 namespace dotlink {
 
 enum class EOutcome {
@@ -45,34 +47,36 @@ CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply);
 // A paste is done only when the display said it stored the file.
 EOutcome PasteOutcome(std::int32_t value);
 
-// "Create file error! (Permission denied)": an outcome's text followed by
-// its reason, the system's words for an errno value or our own.
+// "Create file error! (Permission denied)": an outcome's text (one of the
+// constants below) in the user's language followed by its reason, the
+// system's words for an errno value or our own.
 std::string WithReason(const char* text, int error);
 std::string WithReason(const char* text, const std::string& reason);
 
+// The texts, in English; shown through Tr().
 // Row 0's status texts. The busy ones also tell that a request is out.
-constexpr const char* kStatusOpening = "Opening...";
-constexpr const char* kStatusNotOpen = "Not Open!";
-constexpr const char* kStatusClosed = "Closed!";
-constexpr const char* kStatusNoContent = "no content";
-constexpr const char* kStatusCopying = "Copying...";
-constexpr const char* kStatusPasting = "pasting...";
-constexpr const char* kStatusClipCopying = "Copying to Clipboard...";
+constexpr const char* kStatusOpening = N_("Opening...");
+constexpr const char* kStatusNotOpen = N_("Not Open!");
+constexpr const char* kStatusClosed = N_("Closed!");
+constexpr const char* kStatusNoContent = N_("no content");
+constexpr const char* kStatusCopying = N_("Copying...");
+constexpr const char* kStatusPasting = N_("pasting...");
+constexpr const char* kStatusClipCopying = N_("Copying to Clipboard...");
 
 // Transfers: the outcomes and the questions.
-constexpr const char* kCaptionSuccessful = "successful";
-constexpr const char* kCaptionError = "error";
-constexpr const char* kCopySucceeded = "Copy file successfully!";
-constexpr const char* kCreateFileError = "Create file error!";
-constexpr const char* kCopyError = "Copy file error!";
-constexpr const char* kPasteSucceeded = "Paste file successfully!";
-constexpr const char* kPasteError = "Paste file error!";
-constexpr const char* kCantPaste = "Can't paste this file.";
-constexpr const char* kReplaceQuestion = "Still replace the existed file?";
-constexpr const char* kReplaceCaption = "please choice";
-constexpr const char* kClipCopySucceeded = "Copy to clipboard successfully!";
-constexpr const char* kClipCopyError = "Copy to Clipboard error!";
-constexpr const char* kNoClipFile = "Can't find file or file too large.";
-constexpr const char* kCreateFolderError = "Create folder error!";
+constexpr const char* kCaptionSuccessful = N_("successful");
+constexpr const char* kCaptionError = N_("error");
+constexpr const char* kCopySucceeded = N_("Copy file successfully!");
+constexpr const char* kCreateFileError = N_("Create file error!");
+constexpr const char* kCopyError = N_("Copy file error!");
+constexpr const char* kPasteSucceeded = N_("Paste file successfully!");
+constexpr const char* kPasteError = N_("Paste file error!");
+constexpr const char* kCantPaste = N_("Can't paste this file.");
+constexpr const char* kReplaceQuestion = N_("Still replace the existed file?");
+constexpr const char* kReplaceCaption = N_("please choice");
+constexpr const char* kClipCopySucceeded = N_("Copy to clipboard successfully!");
+constexpr const char* kClipCopyError = N_("Copy to Clipboard error!");
+constexpr const char* kNoClipFile = N_("Can't find file or file too large.");
+constexpr const char* kCreateFolderError = N_("Create folder error!");
 
 }  // namespace dotlink

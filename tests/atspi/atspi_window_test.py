@@ -5,12 +5,15 @@
 Run by run_atspi_test.sh inside Xvfb and a private session bus, with the real
 `dotlink --simulate` on the sample display already started.
 """
+import os
 import sys
 import time
 
 import pyatspi
 
 TIMEOUT_S = 60
+# The window in German (LANGUAGE=de): the rows' names are read, nothing more.
+GERMAN = os.environ.get("LANGUAGE") == "de"
 
 
 def find_app(name):
@@ -72,7 +75,8 @@ def main():
         return 1
     print("rows:", rows)
     # One item per row, named with the whole row, so the name is read once.
-    expected = ["directory U Disk", "directory SD Card"]
+    expected = (["Verzeichnis U Disk", "Verzeichnis SD Card"] if GERMAN
+                else ["directory U Disk", "directory SD Card"])
     if rows != expected:
         print("FAIL: rows %r, expected %r" % (rows, expected))
         return 1
@@ -101,6 +105,11 @@ def main():
     if table.getState().contains(pyatspi.STATE_FOCUSED):
         print("FAIL: the list claims the focus its row carries")
         return 1
+    if GERMAN:
+        if node.name != "Verzeichnis U Disk" or table.name != "Dateien":
+            print("FAIL: focused row %r in the list %r, not German" % (node.name, table.name))
+            return 1
+        return 0
     return keys_step(app, table, deadline + TIMEOUT_S)
 
 

@@ -23,8 +23,12 @@ constexpr int kOutputTimeoutMs = 120'000;
 
 int ExitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-// In the child: the environment of a run, then the program.
-[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime) {
+// In the child: the environment of a run, then the program. The language
+// is English unless `language` names variables to set.
+[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime,
+                          const std::vector<std::pair<std::string, std::string>>& language) {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
+  for (const auto& [name, value] : language) ::setenv(name.c_str(), value.c_str(), 1);
   if (realTime)
     ::unsetenv("DOTLINK_VIRTUAL_TIME");
   else
@@ -77,7 +81,7 @@ CliRun CliTest::Cli(std::vector<std::string> args, bool simulate) {
       ::_exit(99);
     if (m_bAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(97);
-    ExecCli(args, false);
+    ExecCli(args, false, m_language);
   }
   CliRun run;
   int status = 0;
@@ -98,7 +102,7 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
     ::tcgetattr(STDIN_FILENO, &settings);
     settings.c_lflag |= NOFLSH;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-    ExecCli(args, options.realTime);
+    ExecCli(args, options.realTime, m_language);
   }
   CliRun run;
   if (pid < 0) {

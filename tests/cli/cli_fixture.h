@@ -54,6 +54,8 @@ class CliTest : public testing::Test {
   // Runs the program as the user nobody when the tests run as root, so
   // file permissions count (root may write anything).
   bool m_bAsNobody = false;
+  // The locale variables of the runs (name, value); none: English.
+  std::vector<std::pair<std::string, std::string>> m_language;
 };
 
 }  // namespace cli_test

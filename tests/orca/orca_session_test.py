@@ -168,12 +168,15 @@ class Session:
             raise Failure("Orca ended early (status %s)" % self.orca.returncode)
         return ("speech", text) in self.orca_log.events
 
-    def start_dotlink(self, tag, simulate):
+    def start_dotlink(self, tag, simulate, language=None):
         argv = [self.binary, "--verbose"]
         if simulate:
             argv += ["--simulate", self.display_dir]
+        env = dict(os.environ)
+        if language is not None:
+            env["LANGUAGE"] = language
         self.dotlink_log = os.path.join(self.work, "dotlink-%s.log" % tag)
-        self.dotlink = self.spawn("dotlink-" + tag, argv)
+        self.dotlink = self.spawn("dotlink-" + tag, argv, env=env)
 
     def dotlink_logged(self, text):
         with open(self.dotlink_log, "r", errors="replace") as f:
@@ -305,23 +308,24 @@ def B(text):
 WINDOW = "dotlink application Dotlink v1.0 dialog"
 
 
-def row(text, entering=False):
+def row(text, entering=False, files="Files"):
     """The focused row: its text once in braille and once in speech (where
     Orca ends a sentence that has no punctuation of its own), and the list's
-    name when the focus comes into the list from elsewhere."""
-    spoken = [S("Files tree")] if entering else []
+    name (`files`) when the focus comes into the list from elsewhere."""
+    spoken = [S("%s tree" % files)] if entering else []
     said = text + "." if text[-1].isalnum() else text
-    return [B("%s Files tree %s list item" % (WINDOW, text))] + spoken + [S(said)]
+    return [B("%s %s tree %s list item" % (WINDOW, files, text))] + spoken + [S(said)]
 
 
-def window_entered(text):
+def window_entered(text, files="Files"):
     """The window comes (back) into focus on the row `text`: Orca reads the
     window, then the list and the row. When the focus lands on the row before
     Orca has presented the window, it says the window's name as part of the
     row's context and brailles only the row; both tell the user the same."""
-    return [OneOf([B(WINDOW), S("Dotlink v1.0 dialog.")] + row(text, entering=True),
-                  [B("%s Files tree %s list item" % (WINDOW, text)), S("Dotlink v1.0 dialog"),
-                   S("Files tree"), S(text + "." if text[-1].isalnum() else text)])]
+    return [OneOf([B(WINDOW), S("Dotlink v1.0 dialog.")] + row(text, True, files),
+                  [B("%s %s tree %s list item" % (WINDOW, files, text)),
+                   S("Dotlink v1.0 dialog"), S("%s tree" % files),
+                   S(text + "." if text[-1].isalnum() else text)])]
 
 
 def box(name, button):
@@ -333,9 +337,9 @@ def box(name, button):
 EXIT_BOX = box("Please choice: Are you sure to exit?", "Yes")
 
 
-def no_exit_box():
+def no_exit_box(title="Please choice"):
     """Whether the X server shows no window titled as the exit question."""
-    found = subprocess.run(["xdotool", "search", "--name", "^Please choice$"],
+    found = subprocess.run(["xdotool", "search", "--name", "^%s$" % title],
                            capture_output=True)
     return found.returncode != 0
 
@@ -397,6 +401,16 @@ def run(session):
                  action=lambda: session.start_orca("second", wait=False))
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+
+    # -- Dotlink in German (Orca's own words stay English) ------------------
+    session.step("start in German", [],
+                 window_entered("Wird geöffnet...", files="Dateien")
+                 + row("Verzeichnis U Disk", files="Dateien"),
+                 action=lambda: session.start_dotlink("german", simulate=True, language="de"))
+    session.step("Alt+F4", ["alt+F4"], box("Bitte wählen: Wirklich beenden?", "Ja"),
+                 missed=lambda: no_exit_box("Bitte wählen"))
+    session.step("Enter on Ja", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
     session.end_orca_part()
 

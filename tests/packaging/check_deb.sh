@@ -31,6 +31,7 @@ fi
 expected=(
   ./usr/bin/dotlink-cli
   ./usr/share/man/man1/dotlink-cli.1.gz
+  ./usr/share/man/de/man1/dotlink-cli.1.gz
   ./usr/lib/udev/rules.d/70-dotlink-bridge.rules
   ./usr/share/doc/dotlink/copyright
   ./usr/share/doc/dotlink/changelog.gz
@@ -45,6 +46,10 @@ if [ "$with_window" = 1 ]; then
     ./usr/share/icons/hicolor/scalable/apps/dotlink.svg
   )
 fi
+# The catalogues, one per language the sources name.
+while IFS= read -r language; do
+  [ -n "$language" ] && expected+=("./usr/share/locale/$language/LC_MESSAGES/dotlink.mo")
+done <"$source/po/LINGUAS"
 while IFS= read -r -d '' file; do
   expected+=("./usr/share/dotlink/sample-display/${file#"$source"/res/sample-display/}")
 done < <(find "$source/res/sample-display" -type f -print0)
@@ -82,6 +87,13 @@ if [ "$with_window" = 1 ]; then
       'Terminal=false' 'Categories=Utility;Accessibility;' 'StartupWMClass=dotlink'; do
       grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
     done
+    # Every language's name and comment are merged in.
+    while IFS= read -r language; do
+      [ -z "$language" ] && continue
+      for key in Name GenericName Comment Keywords; do
+        grep -q "^$key\[$language\]=." "$desktop" || fail "the desktop entry lacks $key[$language]"
+      done
+    done <"$source/po/LINGUAS"
     if command -v desktop-file-validate >/dev/null; then
       desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate rejects the entry"
     fi
@@ -93,6 +105,11 @@ if [ "$with_window" = 1 ]; then
       fail "the metainfo does not launch $app_id.desktop"
     grep -qF "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" ||
       fail "the metainfo's release is not the package's version"
+    while IFS= read -r language; do
+      [ -z "$language" ] && continue
+      grep -qF "<summary xml:lang=\"$language\">" "$metainfo" ||
+        fail "the metainfo has no summary in $language"
+    done <"$source/po/LINGUAS"
   fi
   cmp -s "$source/res/dotlink.svg" "$work/root/usr/share/icons/hicolor/scalable/apps/dotlink.svg" ||
     fail "the installed icon is not res/dotlink.svg"
@@ -104,6 +121,8 @@ for page in "${pages[@]}"; do
   zcat "$work/root/usr/share/man/man1/$page.gz" | cmp -s - "$source/packaging/$page" ||
     fail "the installed $page is not packaging/$page"
 done
+zcat "$work/root/usr/share/man/de/man1/dotlink-cli.1.gz" | cmp -s - "$source/packaging/dotlink-cli.de.1" ||
+  fail "the installed German dotlink-cli.1 is not packaging/dotlink-cli.de.1"
 zcat "$work/root/usr/share/doc/dotlink/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
   fail "the installed changelog is not packaging/changelog"
 # The changelog's newest entry is this version.

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "base/translation.h"
+
 #if defined(__SANITIZE_THREAD__)
 // Qt is not built with the thread sanitizer, which therefore cannot see
 // Qt's own locks: memory that Qt's internal threads (its thread pool) hand
@@ -19,7 +21,11 @@ extern "C" const char* __tsan_default_suppressions() {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // English, whatever the language of whoever runs the tests; the language
+  // tests choose theirs.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) qunsetenv(name);
   QApplication app(argc, argv);
+  dotlink::SetUpTranslation(DOTLINK_LOCALE_TREE);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include "base/translation.h"
+
 namespace {
 
 // The switch name of `arg` without its -, / or -- prefix; empty for a plain
@@ -26,7 +28,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& in
     // This program's own options are GNU style and take their exact spelling.
     if (arg == "--simulate") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--simulate needs the folder of the simulated display";
+        error = N_("--simulate needs the folder of the simulated display");
         return false;
       }
       info.m_strSimulateFolder = args[++i];
@@ -35,7 +37,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& in
     if (arg.rfind("--simulate=", 0) == 0) {
       info.m_strSimulateFolder = arg.substr(sizeof("--simulate=") - 1);
       if (info.m_strSimulateFolder.empty()) {
-        error = "--simulate needs the folder of the simulated display";
+        error = N_("--simulate needs the folder of the simulated display");
         return false;
       }
       continue;

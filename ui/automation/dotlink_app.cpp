@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdio>
 
+#include "base/translation.h"
 #include "sim/simulator.h"
 #include "ui/automation/automation_factory.h"
 #include "ui/automation/registration.h"
@@ -14,6 +15,7 @@
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/message_boxes.h"
 #include "ui/dialog/stop_signals.h"
+#include "ui/dialog/translated.h"
 #include "ui/dialog/verbose_log.h"
 
 namespace {
@@ -45,6 +47,9 @@ int CDotlinkApp::Run(int& argc, char** argv) {
   // No application name is set: Qt then uses the executable's file name.
   if (QCoreApplication::instance() == nullptr)
     m_pQtApp = std::make_unique<QApplication>(argc, argv);
+  // After Qt has taken the locale from the environment.
+  dotlink::SetUpTranslation();
+  LoadQtTranslation();
   // The program lives as long as its dialog and its automation clients, not
   // its windows: a dialog hidden under a client is no reason to end.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -60,7 +65,7 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
   std::string error;
   if (!ParseCommandLine(args, m_cmdInfo, error)) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-                 error.c_str());
+                 dotlink::Tr(error.c_str()));
     m_nExitCode = kExitUsage;
     return false;
   }
@@ -71,8 +76,8 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
     // cannot serve the client that started it.
     const QDBusConnection bus = ConnectSessionBus();
     if (!bus.isConnected()) {
-      MessageBoxes().Ask(nullptr, QString::fromLatin1(kStrOleInitFailed),
-                         QCoreApplication::applicationName(), MB_OK);
+      MessageBoxes().Ask(nullptr, QTr(kStrOleInitFailed), QCoreApplication::applicationName(),
+                         MB_OK);
       m_nExitCode = kExitNoSessionBus;
       return false;
     }
@@ -94,7 +99,7 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
   if (!m_cmdInfo.m_strSimulateFolder.empty()) {
     m_pSimulator = std::make_unique<dotlink::sim::CSimulator>();
     if (!m_pSimulator->Install(m_cmdInfo.m_strSimulateFolder)) {
-      std::fprintf(stderr, "%s: cannot simulate a display from %s\n",
+      std::fprintf(stderr, dotlink::Tr("%s: cannot simulate a display from %s\n"),
                    qPrintable(QCoreApplication::applicationName()),
                    m_cmdInfo.m_strSimulateFolder.c_str());
       m_nExitCode = kExitUsage;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs' resources: control ids, command ids and the fixed texts the
-// user reads. Ids double as the controls' object names ("1000" and so on),
-// so tests and the accessibility tree find each control by its id.
+// user reads (in English; shown through QTr()). Ids double as the controls' object names ("1000"
+// and so on), so tests and the accessibility tree find each control by its id.
 #pragma once
 
+#include "base/translation.h"
 #include "link/paste_rules.h"
 #include "worker/request_outcome.h"
 
@@ -29,7 +30,7 @@ constexpr int IDNO = 7;
 // is string 101 (kStrAboutBox).
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 
-constexpr const char* kMainCaption = "Dotlink v1.0";
+constexpr const char* kMainCaption = N_("Dotlink v1.0");
 
 // Row 0's status texts and the transfers' outcomes and questions, shared
 // with the command line.
@@ -42,22 +43,22 @@ using dotlink::kStatusOpening;
 using dotlink::kStatusPasting;
 // Busy too: a close or a disconnect waits for the paste under way, because
 // the display would store a file cut off mid-request under its name.
-constexpr const char* kStatusClosingAfterPaste = "Dotlink closes when the file is written.";
+constexpr const char* kStatusClosingAfterPaste = N_("Dotlink closes when the file is written.");
 constexpr const char* kStatusDisconnectingAfterPaste =
-    "The connection closes when the file is written.";
+    N_("The connection closes when the file is written.");
 
-// Row kinds in column 0.
-constexpr const char* kKindDirectory = "directory";
-constexpr const char* kKindFile = "file";
+// Row kinds in column 0, as the listing names them.
+constexpr const char* kKindDirectory = N_("directory");
+constexpr const char* kKindFile = N_("file");
 
 // Closing the window.
-constexpr const char* kExitQuestion = "Are you sure to exit?";
-constexpr const char* kExitCaption = "Please choice";
+constexpr const char* kExitQuestion = N_("Are you sure to exit?");
+constexpr const char* kExitCaption = N_("Please choice");
 
 // The About box (dialog 100).
-constexpr const char* kAboutCaption = "About Dotlink";
-constexpr const char* kAboutVersion = "Dotlink Version 1.0";
-constexpr const char* kAboutLine2 = "Files for braille displays";
+constexpr const char* kAboutCaption = N_("About Dotlink");
+constexpr const char* kAboutVersion = N_("Dotlink Version 1.0");
+constexpr const char* kAboutLine2 = N_("Files for braille displays");
 
 using dotlink::kCantPaste;
 using dotlink::kCaptionError;

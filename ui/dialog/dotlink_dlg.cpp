@@ -23,8 +23,10 @@
 #include "ui/dialog/accessibility.h"
 #include "ui/dialog/dialog_icon.h"
 #include "ui/dialog/dialog_resources.h"
+#include "ui/dialog/dotlink_dlg_parts.h"
 #include "ui/dialog/message_boxes.h"
 #include "ui/dialog/stop_signals.h"
+#include "ui/dialog/translated.h"
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
 
@@ -95,7 +97,7 @@ bool CDotlinkDlg::OnInitDialog() {
 
   m_listFiles->clear();
   m_listFiles->setColumnCount(2);
-  m_listFiles->setHeaderLabels({QStringLiteral("describe"), QStringLiteral("name")});
+  m_listFiles->setHeaderLabels({QTr("describe"), QTr("name")});
   m_listFiles->headerItem()->setTextAlignment(0, Qt::AlignCenter);
   m_listFiles->setColumnWidth(0, 180);
   m_listFiles->setColumnWidth(1, 250);
@@ -163,7 +165,9 @@ void CDotlinkDlg::SetStatusRow(int row, int column, const char* text) {
   auto* item = new QTreeWidgetItem;
   item->setTextAlignment(0, Qt::AlignCenter);
   m_listFiles->insertTopLevelItem(row, item);
-  item->setText(column, QString::fromLatin1(text));
+  item->setText(column, QTr(text));
+  // The English text says which status it is, in any language.
+  item->setData(column, dialog_parts::kRowKeyRole, QString::fromLatin1(text));
 }
 
 void CDotlinkDlg::FocusFirstRow() {
@@ -183,7 +187,7 @@ void CDotlinkDlg::FocusFirstRow() {
 bool CDotlinkDlg::IsBusy() const {
   const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   if (first == nullptr) return false;
-  const QString status = first->text(0);
+  const QString status = first->data(0, dialog_parts::kRowKeyRole).toString();
   for (const char* busy : {kStatusOpening, kStatusCopying, kStatusPasting, kStatusClipCopying,
                            kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
     if (status.startsWith(QLatin1String(busy))) return true;
@@ -313,8 +317,7 @@ void CDotlinkDlg::OnSysCommand(UINT id, LPARAM /*lParam*/) {
 bool CDotlinkDlg::OnClose() {
   // Already closing once the paste has ended: nothing more to ask.
   if (m_ePendingClose >= EPendingClose::Exit) return false;
-  const int answer = MessageBoxes().Ask(this, QString::fromLatin1(kExitQuestion),
-                                        QString::fromLatin1(kExitCaption), MB_YESNO);
+  const int answer = MessageBoxes().Ask(this, QTr(kExitQuestion), QTr(kExitCaption), MB_YESNO);
   if (answer != IDYES) return false;
   // (A paste may have ended while the question was up.)
   if (m_bPasteOutstanding) {
@@ -369,7 +372,7 @@ void CDotlinkDlg::keyPressEvent(QKeyEvent* e) {
 
 QMenu* CDotlinkDlg::CreateWindowMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
-  QAction* about = menu->addAction(QString::fromLatin1(kStrAboutBox));
+  QAction* about = menu->addAction(QTr(kStrAboutBox));
   connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX, 0); });
   return menu;
 }

@@ -122,8 +122,9 @@ class CDotlinkDlg : public QDialog {
   // before the control sees it; true when the key is swallowed.
   bool PreTranslateKey(QObject* target, QKeyEvent* e);
 
-  // A row's kind or status (column 0) and its raw name bytes (column 1);
-  // empty for a row that does not exist.
+  // A row's kind or status (column 0, in English whatever the language
+  // shown) and its raw name bytes (column 1); empty for a row that does not
+  // exist.
   std::string RowKind(int row) const;
   std::string RowName(int row) const;
   // The path box's text as the bytes it was set from.

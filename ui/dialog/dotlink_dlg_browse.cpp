@@ -29,10 +29,9 @@ constexpr int kNameBytesRole = Qt::UserRole;
 
 QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
   auto* item = new QTreeWidgetItem;
-  const QString kind =
-      QString::fromLatin1(row.kind.data(), static_cast<qsizetype>(row.kind.size()));
   const QString name = FromLocal(row.name);
-  item->setText(0, kind);
+  item->setText(0, QTr(row.kind.c_str()));
+  item->setData(0, dialog_parts::kRowKeyRole, QString::fromStdString(row.kind));
   item->setTextAlignment(0, Qt::AlignCenter);
   item->setText(1, name);
   item->setData(1, kNameBytesRole,
@@ -150,7 +149,8 @@ void CDotlinkDlg::SetPathBox(const std::string& path) {
 
 std::string CDotlinkDlg::RowKind(int row) const {
   const QTreeWidgetItem* item = row >= 0 ? m_listFiles->topLevelItem(row) : nullptr;
-  return item != nullptr ? item->text(0).toStdString() : std::string();
+  return item != nullptr ? item->data(0, dialog_parts::kRowKeyRole).toString().toStdString()
+                         : std::string();
 }
 
 std::string CDotlinkDlg::RowName(int row) const {

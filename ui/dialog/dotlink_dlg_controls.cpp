@@ -11,6 +11,7 @@
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dialog_units.h"
 #include "ui/dialog/dotlink_dlg.h"
+#include "ui/dialog/translated.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr Placement kDialog{200, 100, 374, 224};
 }  // namespace
 
 void CDotlinkDlg::CreateControls() {
-  setWindowTitle(QString::fromLatin1(kMainCaption));
+  setWindowTitle(QTr(kMainCaption));
   setObjectName(QStringLiteral("102"));
   const DialogBaseUnits units = BaseUnitsOf(font());
 
@@ -38,27 +39,27 @@ void CDotlinkDlg::CreateControls() {
     if (!shown) control->hide();
   };
   auto button = [&](int id, const char* text, const Placement& at, bool shown) {
-    auto* control = new QPushButton(QString::fromLatin1(text), this);
+    auto* control = new QPushButton(QTr(text), this);
     // Enter presses nothing by itself: the dialog decides what Enter does.
     control->setAutoDefault(false);
-    control->setAccessibleName(QString::fromLatin1(text));
+    control->setAccessibleName(QTr(text));
     place(control, id, at, shown);
     return control;
   };
 
-  m_hConnect = button(IDC_CONNECT, "Connect", {7, 7, 48, 16}, true);
-  m_hGoBack = button(IDC_GOBACK, "Go Back", {7, 7, 48, 16}, false);
-  m_hCopyToPc = button(IDC_COPYTOPC, "Copy To PC", {268, 7, 43, 16}, false);
-  m_hPasteFromPc = button(IDC_PASTEFROMPC, "Paste From PC", {314, 7, 53, 16}, false);
+  m_hConnect = button(IDC_CONNECT, N_("Connect"), {7, 7, 48, 16}, true);
+  m_hGoBack = button(IDC_GOBACK, N_("Go Back"), {7, 7, 48, 16}, false);
+  m_hCopyToPc = button(IDC_COPYTOPC, N_("Copy To PC"), {268, 7, 43, 16}, false);
+  m_hPasteFromPc = button(IDC_PASTEFROMPC, N_("Paste From PC"), {314, 7, 53, 16}, false);
 
   m_hCurDir = new QLineEdit(this);
   m_hCurDir->setReadOnly(true);
-  m_hCurDir->setAccessibleName(QStringLiteral("Current directory"));
+  m_hCurDir->setAccessibleName(QTr("Current directory"));
   KeepTextUnselectedOnTab(m_hCurDir);
   place(m_hCurDir, IDC_CURDIR, {58, 7, 309, 16}, true);
 
   m_listFiles = new CFileList(this);
-  m_listFiles->setAccessibleName(QStringLiteral("Files"));
+  m_listFiles->setAccessibleName(QTr("Files"));
   m_listFiles->setRootIsDecorated(false);
   m_listFiles->setItemsExpandable(false);
   m_listFiles->setUniformRowHeights(true);
@@ -71,14 +72,14 @@ void CDotlinkDlg::CreateControls() {
   m_listFiles->header()->setSectionsMovable(false);
   place(m_listFiles, IDC_LISTFILES, {7, 26, 360, 191}, true);
 
-  m_hClose = button(IDC_CLOSE, "Close", {58, 7, 48, 16}, false);
+  m_hClose = button(IDC_CLOSE, N_("Close"), {58, 7, 48, 16}, false);
 
   m_progress = new QProgressBar(this);
   m_progress->setTextVisible(false);
-  m_progress->setAccessibleName(QStringLiteral("Progress"));
+  m_progress->setAccessibleName(QTr("Progress"));
   place(m_progress, IDC_PROGRESS, {110, 7, 108, 16}, false);
 
-  m_hCancel = button(IDC_CANCEL, "Cancel", {221, 7, 43, 16}, false);
+  m_hCancel = button(IDC_CANCEL, N_("Cancel"), {221, 7, 43, 16}, false);
 
   const QRect window = MapDialogRect(units, kDialog.x, kDialog.y, kDialog.width, kDialog.height);
   setFixedSize(window.size());

@@ -9,13 +9,23 @@
 #include <string>
 
 #include "ui/dialog/message_boxes.h"
+#include "ui/dialog/translated.h"
 
 namespace dialog_parts {
 
-// A message box with one OK button, through the seam tests answer. A reason
-// after the text comes from the C library in the locale's encoding.
+// Column 0 of a row keeps the English text it shows in the user's words
+// (its kind, or its status with its percentage): what the row is does not
+// depend on the language.
+constexpr int kRowKeyRole = Qt::UserRole + 1;
+
+// A message box with one OK button, through the seam tests answer: an
+// outcome with its caption, both English texts shown in the user's words.
 inline void Tell(QWidget* parent, const char* text, const char* caption) {
-  MessageBoxes().Ask(parent, QString::fromLocal8Bit(text), QString::fromLocal8Bit(caption), MB_OK);
+  MessageBoxes().Ask(parent, QTr(text), QTr(caption), MB_OK);
+}
+// A text composed in the user's words already (an outcome and its reason).
+inline void Tell(QWidget* parent, const std::string& text, const char* caption) {
+  MessageBoxes().Ask(parent, QString::fromUtf8(text.c_str()), QTr(caption), MB_OK);
 }
 
 // Bytes in the locale's encoding (display names, local paths) as text, and

@@ -53,8 +53,7 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
 bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
   for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
     if (strcasecmp(RowName(row).c_str(), fileName.c_str()) != 0) continue;
-    return MessageBoxes().Ask(this, QString::fromLatin1(kReplaceQuestion),
-                              QString::fromLatin1(kReplaceCaption), MB_YESNO) == IDYES;
+    return MessageBoxes().Ask(this, QTr(kReplaceQuestion), QTr(kReplaceCaption), MB_YESNO) == IDYES;
   }
   return true;
 }
@@ -135,10 +134,13 @@ void CDotlinkDlg::OnTimer(int id) {
 void CDotlinkDlg::SetProgressText(int percent) {
   if (!IsBusy()) return;
   QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
-  QString text = first->text(0);
-  text.truncate(text.lastIndexOf(QLatin1Char('.')) + 1);
-  text += QString::number(percent) + QLatin1Char('%');
-  first->setText(0, text);
+  // "Copying...35%": the busy text, which ends in a full stop, then the
+  // percentage; in English for the row's key, in the user's words on screen.
+  QString key = first->data(0, dialog_parts::kRowKeyRole).toString();
+  key.truncate(key.lastIndexOf(QLatin1Char('.')) + 1);
+  const QString percentage = QString::number(percent) + QLatin1Char('%');
+  first->setText(0, QTr(key.toLatin1().constData()) + percentage);
+  first->setData(0, dialog_parts::kRowKeyRole, key + percentage);
 }
 
 void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
@@ -155,7 +157,7 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
              !dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size, &error)) {
     // The reason after the text: a full disk, a read-only folder or a
     // refused permission each need something else from the user.
-    Tell(this, dotlink::WithReason(kCreateFileError, error).c_str(), kCaptionError);
+    Tell(this, dotlink::WithReason(kCreateFileError, error), kCaptionError);
   } else {
     SetProgressText(100);
     Tell(this, kCopySucceeded, kCaptionSuccessful);

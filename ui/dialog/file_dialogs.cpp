@@ -4,12 +4,14 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "ui/dialog/translated.h"
+
 namespace {
 
 IFileDialogs* g_pFileDialogs = nullptr;
 
 bool RunDialog(QFileDialog& dialog, QString* path) {
-  dialog.setNameFilter(QString::fromLatin1(kFileFilter));
+  dialog.setNameFilter(QTr(kFileFilter));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;

@@ -9,10 +9,14 @@
 
 #include <QString>
 
+#include "base/translation.h"
+
 class QWidget;
 
 // The filters both dialogs offer, in the order shown.
-constexpr const char* kFileFilter = "text file (*.txt);;braille file (*.brl)";
+// TRANSLATORS: two filters apart by ";;"; the patterns in parentheses
+// stay as they are.
+constexpr const char* kFileFilter = N_("text file (*.txt);;braille file (*.brl)");
 
 class IFileDialogs {
  public:
