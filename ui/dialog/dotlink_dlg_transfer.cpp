@@ -72,7 +72,8 @@ void CDotlinkDlg::OnBnClickedCopyToPc() {
     StartCopyBatch(rows, false, ToLocalBytes(folder) + "/");
     return;
   }
-  const int row = SelectionMark();
+  // The one selected row, which Ctrl+Up or Ctrl+Down may have left.
+  const int row = rows.size() == 1 ? rows.front() : SelectionMark();
   if (row == -1 || RowKind(row) != kKindFile) return;
   const std::string name = RowName(row);
   m_strDevFile = m_strCurDir + name;
