@@ -31,6 +31,8 @@ run "protocol floor, virtual time" "$bin/dotlink-bench-floor"
 run "real time over the emulated bridge" "$bin/dotlink-bench-realtime"
 export QT_QPA_PLATFORM=offscreen
 run "the window (offscreen)" sh -c "'$bin/dotlink-bench-window' 2>/dev/null"
+run "the window's paste of five files (offscreen, real time)" \
+  sh -c "'$bin/dotlink-bench-window-batch' 2>/dev/null"
 run "the window during a 1 MiB copy (offscreen, real time)" \
   sh -c "'$bin/dotlink-bench-window-stall' 2>/dev/null"
 run "start of dotlink --simulate (offscreen)" "$bin/dotlink-bench-start"

@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Names that come from the display as the command line uses them: the name
-// a display file gets on the PC, the name the display matches a request by,
-// and a name as it may be shown on a terminal.
+// Names that come from the display as the command line shows them on a
+// terminal. (The name a display file gets on the PC, and the name the
+// display matches a request by, live with the device paths.)
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "link/device_path.h"
+
 namespace dotlink {
-
-// The local name of a display file or folder: its name without trailing
-// blanks and dots, as FAT itself ignores them. A record without an
-// extension reads "NOEXT.   " and is saved as "NOEXT". Other bytes stay as
-// they are.
-std::string LocalNameFor(std::string_view displayName);
-
-// Two names the display takes for one: equal once trailing blanks and dots
-// are dropped and ASCII letters upper-cased (as FAT matches names).
-bool SameDisplayName(std::string_view a, std::string_view b);
 
 // `text` with the bytes a terminal would act on written as `ls -b` writes
 // them: control characters as \a \b \t \n \v \f \r or \ooo (ESC is \033),

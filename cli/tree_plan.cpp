@@ -19,46 +19,30 @@ class CTreePlanner {
   EEnd Plan(const std::string& deviceDirectory, const std::string& localFolder, int depth);
 
  private:
-  bool RepeatsAnAncestor(const std::vector<ListingRow>& rows) const {
-    for (const std::vector<ListingRow>& above : m_ancestors)
-      if (above == rows) return true;
-    return false;
-  }
-
   IDisplaySession& m_session;
   CReport& m_report;
   const CProgress& m_progress;
   std::vector<Job>* m_jobs;
   // The listings of the directories above the one being planned.
-  std::vector<std::vector<ListingRow>> m_ancestors;
-  std::size_t m_nListings = 0;
-  bool m_bStopped = false;
+  std::vector<const std::vector<ListingRow>*> m_ancestors;
+  CTreeLimits m_limits;
 };
-
-// A display name that can be one component of a device path and, without
-// its trailing blanks and dots, of a local path. Anything else could lead a
-// copy out of the folder it goes to.
-bool IsPlainName(const std::string& displayName, const std::string& localName) {
-  return displayName.find('\\') == std::string::npos && IsSafeFileName(localName);
-}
 
 EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& localFolder,
                         int depth) {
-  if (depth > kMaxTreeDepth) {
-    m_report.Failed(deviceDirectory, Tr("too deep, left out"));
-    return EEnd::Completed;
+  switch (m_limits.BeforeListing(depth)) {
+    case CTreeLimits::EVerdict::List:
+      break;
+    case CTreeLimits::EVerdict::TooDeep:
+      m_report.Failed(deviceDirectory, Tr(kTreeTooDeep));
+      return EEnd::Completed;
+    case CTreeLimits::EVerdict::Stopped:
+      // Said once; the directories planned so far are still copied.
+      m_report.Failed(deviceDirectory, TreeStoppedText(kMaxTreeListings));
+      return EEnd::Completed;
+    case CTreeLimits::EVerdict::StoppedAgain:
+      return EEnd::Completed;
   }
-  if (m_nListings == kMaxTreeListings) {
-    // Said once; the directories planned so far are still copied.
-    if (!m_bStopped)
-      m_report.Failed(
-          deviceDirectory,
-          Format(Tr("stopped after listing %zu directories; this and the rest left out"),
-                 kMaxTreeListings));
-    m_bStopped = true;
-    return EEnd::Completed;
-  }
-  ++m_nListings;
   m_progress.Listing(deviceDirectory);
   std::vector<ListingRow> rows;
   const Outcome listed = ListDirectory(m_session, deviceDirectory, &rows);
@@ -69,18 +53,16 @@ EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& l
   if (listed.kind == EOutcome::Failed) m_report.Failed(deviceDirectory, listed.text);
   if (InterruptRequested()) return EEnd::Interrupted;
   if (listed.kind == EOutcome::Failed) return EEnd::Completed;
-  if (RepeatsAnAncestor(rows)) {
-    m_report.Failed(deviceDirectory,
-                    Tr("lists the same as a directory above it (a loop), left out"));
+  if (RepeatsAnAncestor(rows, m_ancestors)) {
+    m_report.Failed(deviceDirectory, Tr(kTreeLoop));
     return EEnd::Completed;
   }
   m_jobs->push_back(MakeFolderJob(localFolder, depth == 0));
   std::vector<const ListingRow*> directories;
   for (const ListingRow& row : rows) {
-    if (row.name == "." || row.name == "..") continue;
-    if (!IsPlainName(row.name, LocalNameFor(row.name))) {
-      m_report.Failed(deviceDirectory + row.name,
-                      WithReason(kCreateFileError, Tr("not a usable name")));
+    if (IsSelfOrParent(row)) continue;
+    if (!IsPlainName(row.name)) {
+      m_report.Failed(deviceDirectory + row.name, WithReason(kCreateFileError, Tr(kNotUsableName)));
       continue;
     }
     if (row.kind == "directory")
@@ -89,7 +71,7 @@ EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& l
       m_jobs->push_back(
           CopyJob(deviceDirectory + row.name, localFolder + "/" + LocalNameFor(row.name)));
   }
-  m_ancestors.push_back(rows);
+  m_ancestors.push_back(&rows);
   for (const ListingRow* row : directories) {
     const EEnd end = Plan(deviceDirectory + row->name + "\\",
                           localFolder + "/" + LocalNameFor(row->name), depth + 1);

@@ -12,17 +12,9 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/session.h"
+#include "worker/tree_walk.h"
 
 namespace dotlink {
-
-// A damaged FAT can hold a directory that holds itself, once or under
-// several names: the tree is then endless, or grows with every level. Three
-// rules keep a tree copy finite: a directory whose listing is the same as
-// that of a directory above it is a loop and is not entered; deeper
-// directories than kMaxTreeDepth are left out; and after kMaxTreeListings
-// listings no more are made. Each is reported.
-constexpr int kMaxTreeDepth = 32;
-constexpr std::size_t kMaxTreeListings = 4096;
 
 // Appends, for `deviceDirectory` (window form, \U Disk\BOOKS\ or \ for all
 // storages) and each directory below it: making its local folder, copying

@@ -53,4 +53,22 @@ std::string_view LocalFileName(std::string_view localPath) {
   return slash == std::string_view::npos ? localPath : localPath.substr(slash + 1);
 }
 
+std::string LocalNameFor(std::string_view displayName) {
+  std::size_t end = displayName.size();
+  while (end > 0 && (displayName[end - 1] == ' ' || displayName[end - 1] == '.')) --end;
+  return std::string(displayName.substr(0, end));
+}
+
+bool SameDisplayName(std::string_view a, std::string_view b) {
+  const std::string left = LocalNameFor(a), right = LocalNameFor(b);
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    char x = left[i], y = right[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace dotlink

@@ -52,4 +52,14 @@ EStorage PasteWirePath(std::string_view directory, std::string_view localFileNam
 // The part of a local (POSIX) path after its last '/', or all of it.
 std::string_view LocalFileName(std::string_view localPath);
 
+// The local name of a display file or folder: its name without trailing
+// blanks and dots, as FAT itself ignores them. A record without an
+// extension reads "NOEXT.   " and is saved as "NOEXT". Other bytes stay as
+// they are.
+std::string LocalNameFor(std::string_view displayName);
+
+// Two names the display takes for one: equal once trailing blanks and dots
+// are dropped and ASCII letters upper-cased (as FAT matches names).
+bool SameDisplayName(std::string_view a, std::string_view b);
+
 }  // namespace dotlink

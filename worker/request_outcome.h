@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "link/listing_records.h"
-
 #include "base/translation.h"
+#include "link/listing_records.h"
 
 namespace dotlink {
 
@@ -78,5 +77,54 @@ constexpr const char* kClipCopySucceeded = N_("Copy to clipboard successfully!")
 constexpr const char* kClipCopyError = N_("Copy to Clipboard error!");
 constexpr const char* kNoClipFile = N_("Can't find file or file too large.");
 constexpr const char* kCreateFolderError = N_("Create folder error!");
+
+// Walking a display tree: why a directory is left out.
+constexpr const char* kTreeTooDeep = N_("too deep, left out");
+constexpr const char* kTreeLoop = N_("lists the same as a directory above it (a loop), left out");
+constexpr const char* kNotUsableName = N_("not a usable name");
+// "stopped after listing 4096 directories; this and the rest left out"
+std::string TreeStoppedText(std::size_t listings);
+
+// Batches of several files in the window. Texts with a count come from one
+// function each that takes the count, so a catalogue with plural forms can
+// give every count its own words.
+//
+// Row 0 while a file of a batch is under way: "Pasting 2 of 5: NOTES.TXT
+// 40%", "Copying 1 of 3: STORY.BRL 0%".
+std::string BatchPastingText(std::size_t position, std::size_t total, const std::string& name,
+                             int percent);
+std::string BatchCopyingText(std::size_t position, std::size_t total, const std::string& name,
+                             int percent);
+// Row 0 after Escape, until the request under way has ended.
+std::string BatchStoppingText(const std::string& name);
+// The question about a name that exists where a file of a batch goes, and
+// its four answers.
+std::string BatchReplaceQuestion(const std::string& name);
+constexpr const char* kReplaceAnswer = N_("Replace");
+constexpr const char* kSkipAnswer = N_("Skip");
+constexpr const char* kReplaceAllAnswer = N_("Replace all");
+constexpr const char* kSkipAllAnswer = N_("Skip all");
+// Why a file of a batch did not go, after its name in the summary.
+constexpr const char* kReasonNot83 = N_("name does not fit 8.3");
+constexpr const char* kReasonFolder = N_("a folder: the display cannot make folders");
+constexpr const char* kReasonTooLarge = N_("too large");
+constexpr const char* kReasonPathTooLong = N_("path too long");
+constexpr const char* kReasonNoStorage = N_("no storage to paste into");
+constexpr const char* kReasonNotReplaced = N_("not replaced");
+constexpr const char* kReasonNotStored = N_("the display did not store it");
+constexpr const char* kReasonNotSent = N_("the display did not send it");
+// The summary's parts, and the summary: "4 files pasted, 1 skipped:
+// LONGNAME1.TXT (name does not fit 8.3)."
+std::string FilesPastedText(std::size_t count);
+std::string FilesCopiedText(std::size_t count);
+std::string FilesSkippedText(std::size_t count);
+std::string FilesFailedText(std::size_t count);
+std::string FilesNotStartedText(std::size_t count);
+struct NamedReason {
+  std::string name;
+  std::string reason;
+};
+std::string BatchSummaryText(bool paste, std::size_t done, const std::vector<NamedReason>& skipped,
+                             const std::vector<NamedReason>& failed, std::size_t notStarted);
 
 }  // namespace dotlink

@@ -232,7 +232,106 @@ def keys_step(app, table, deadline):
             print("FAIL: Ctrl+V of %s (%s) did not store it byte-identical" % (name, mime))
             return 1
         print("Ctrl+V (%s): stored %s" % (mime, name))
+    if batch_paste_step(app, table, display_dir, time.time() + TIMEOUT_S) != 0:
+        return 1
+    if batch_copy_step(app, table, time.time() + TIMEOUT_S) != 0:
+        return 1
     print("PASS")
+    return 0
+
+
+def message_box_name(app, deadline):
+    """The name of the message box up now: its title and its message."""
+    while time.time() < deadline:
+        for node in walk(app):
+            if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) \
+                    and node.name and node.name != "Dotlink v1.0" \
+                    and node.getState().contains(pyatspi.STATE_SHOWING):
+                return node.name
+        time.sleep(0.2)
+    return None
+
+
+def batch_paste_step(app, table, display_dir, deadline):
+    """Ctrl+V of three files, one of them with a name too long for the display:
+    one progress row for the batch, one message at the end."""
+    import os
+    import subprocess
+    sources = []
+    for name in ("XBATCH1.TXT", "LONGNAME1.TXT", "XBATCH2.BRL"):
+        source = os.path.join(os.path.dirname(display_dir), name)
+        with open(source, "wb") as f:
+            f.write(("batch file %s\n" % name).encode())
+        sources.append(source)
+    subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
+                   input="".join("file://%s\r\n" % s for s in sources).encode(), check=True)
+    time.sleep(0.3)
+    ctrl_chord(0x76)  # Ctrl+V
+    seen = set()
+    while time.time() < deadline:
+        rows = rows_of(table)
+        if rows and rows[0].startswith("Pasting "):
+            seen.add(rows[0].split(":")[0])
+        if message_box_name(app, time.time() + 0.2) is not None:
+            break
+        time.sleep(0.1)
+    print("batch paste rows seen:", sorted(seen), flush=True)
+    if "Pasting 1 of 3" not in seen:
+        print("FAIL: no progress row 'Pasting 1 of 3: ...' for the batch")
+        return 1
+    name = message_box_name(app, deadline)
+    print("batch paste message:", name, flush=True)
+    expected = "error: 2 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3)."
+    if name != expected:
+        print("FAIL: the batch's message box is named %r, not %r" % (name, expected))
+        return 1
+    dismiss_message(app, deadline)
+    if wait_for(app, table, "BOOKS", deadline) is None:
+        return 1
+    for name in ("XBATCH1.TXT", "XBATCH2.BRL"):
+        stored = os.path.join(display_dir, "U Disk", name)
+        if not os.path.exists(stored):
+            print("FAIL: the batch did not store %s" % name)
+            return 1
+    print("batch paste:", expected)
+    return 0
+
+
+def batch_copy_step(app, table, deadline):
+    """Ctrl+A then Ctrl+C: every row, the BOOKS directory with what it holds,
+    goes to the clipboard; the rows are selected for a screen reader."""
+    import os
+    import subprocess
+    ctrl_chord(0x61)  # Ctrl+A
+    time.sleep(0.5)
+    selected = [table.getChildAtIndex(i).name for i in range(table.childCount)
+                if table.getChildAtIndex(i).getState().contains(pyatspi.STATE_SELECTED)]
+    rows = rows_of(table)
+    if selected != rows or len(selected) < 2:
+        print("FAIL: Ctrl+A selected %r of %r" % (selected, rows))
+        return 1
+    ctrl_chord(0x63)  # Ctrl+C
+    name = message_box_name(app, deadline)
+    print("batch copy message:", name)
+    files = sum(1 for row in rows if row.startswith("file ")) + 2  # BOOKS holds two files
+    if name != "successful: %d files copied." % files:
+        print("FAIL: the batch copy's message box is named %r" % name)
+        return 1
+    uris = subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-o"],
+                          capture_output=True, timeout=5).stdout.decode().split("\r\n")
+    paths = [u[len("file://"):] for u in uris if u]
+    names = [os.path.basename(p) for p in paths]
+    if names != [row.split(" ", 1)[1] for row in rows]:
+        print("FAIL: the clipboard names %r for the rows %r" % (names, rows))
+        return 1
+    books = paths[names.index("BOOKS")]
+    if sorted(os.listdir(books)) != ["CHAPTER1.TXT", "STORY.BRL"]:
+        print("FAIL: the copied BOOKS holds %r" % os.listdir(books))
+        return 1
+    dismiss_message(app, deadline)
+    if wait_for(app, table, "BOOKS", deadline) is None:
+        return 1
+    print("batch copy: clipboard names", names)
     return 0
 
 

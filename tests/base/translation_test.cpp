@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "worker/request_outcome.h"
+
 namespace {
 
 class TranslationTest : public testing::Test {
@@ -65,6 +67,36 @@ TEST_F(TranslationTest, ACountTakesTheLanguagesForm) {
     EXPECT_EQ(dotlink::Format(dotlink::TrN("%zu done", "%zu done", c.count),
                               static_cast<std::size_t>(c.count)),
               c.done);
+  }
+}
+
+// A batch's summary is put together from counted parts, names and reasons;
+// every piece, the punctuation included, comes in the user's language.
+TEST_F(TranslationTest, ABatchSummaryReadsWholeInEachLanguage) {
+  struct Case {
+    const char* language;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {nullptr,
+       "4 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3); 1 failed: "
+       "A.TXT (the display did not store it)."},
+      {"de",
+       "4 Dateien eingefügt, 1 übersprungen: LONGNAME1.TXT (Name passt nicht in 8.3); "
+       "1 fehlgeschlagen: A.TXT (die Braillezeile hat sie nicht gespeichert)."},
+      {"fr",
+       "4 fichiers collés, 1 ignoré\u00a0: LONGNAME1.TXT (le nom ne tient pas en 8.3)\u00a0; "
+       "1 en échec\u00a0: A.TXT (l'afficheur ne l'a pas enregistré)."},
+      {"zh_CN",
+       "已粘贴 4 个文件，跳过 1 个：LONGNAME1.TXT（名称不符合 8.3 格式）；1 个失败：A.TXT"
+       "（点显器未保存该文件）。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language != nullptr ? c.language : "(none)");
+    UseLanguage(c.language);
+    EXPECT_EQ(dotlink::BatchSummaryText(true, 4, {{"LONGNAME1.TXT", dotlink::kReasonNot83}},
+                                        {{"A.TXT", dotlink::kReasonNotStored}}, 0),
+              c.summary);
   }
 }
 

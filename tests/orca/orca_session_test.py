@@ -182,6 +182,18 @@ class Session:
         with open(self.dotlink_log, "r", errors="replace") as f:
             return text in f.read()
 
+    def copy_three_files(self):
+        """Three files on the clipboard as a file manager copies them; the
+        middle one's name is too long for the display."""
+        uris = ""
+        for name in ("XBATCH1.TXT", "LONGNAME1.TXT", "XBATCH2.TXT"):
+            path = os.path.join(self.work, name)
+            with open(path, "wb") as f:
+                f.write(b"A letter.\r\n")
+            uris += "file://%s\r\n" % path
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-i"],
+                       input=uris.encode(), check=True)
+
     def wait_until(self, condition, timeout, what):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -374,6 +386,22 @@ def run(session):
                  + row("Copying to Clipboard...65%")
                  + box("successful: Copy to clipboard successfully!", "OK"),
                  timeout=COPY_TIMEOUT_S)
+    session.step("Enter on OK", ["Return"],
+                 window_entered("Opening...") + row("directory BOOKS"))
+    # -- several files at once ---------------------------------------------
+    session.step("Down", ["Down"], row("file MANUAL.TXT"))
+    session.step("Down", ["Down"], row("file NOTES.TXT"))
+    session.step("Shift+Down", ["shift+Down"], row("file README.TXT"))
+    session.step("Ctrl+C of two rows", ["ctrl+c"],
+                 row("Copying 1 of 2: NOTES.TXT 0%")
+                 + box("successful: 2 files copied.", "OK"))
+    session.step("Enter on OK", ["Return"],
+                 window_entered("Opening...") + row("directory BOOKS"))
+    session.step("Ctrl+V of three files", ["ctrl+v"],
+                 row("Pasting 1 of 3: XBATCH1.TXT 0%")
+                 + box("error: 2 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3).",
+                       "OK"),
+                 action=session.copy_three_files)
     session.step("Enter on OK", ["Return"],
                  window_entered("Opening...") + row("directory BOOKS"))
     # Qt's own file dialog: only that it is read.

@@ -68,12 +68,10 @@ TEST_F(CClipboardTest, CopyLeavesTheFileAndPublishesIt) {
   EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
-// The copy does nothing while disconnected or on a row that is not a file.
+// The copy does nothing while disconnected. (A directory row is copied with
+// all it holds: CBatchTest.)
 TEST_F(CClipboardTest, CopyNeedsAConnectionAndAFileRow) {
   CDotlinkDlg& dlg = BrowseUDisk();
-  Select("BOOKS");
-  dlg.CopyToClipboard();
-  EXPECT_FALSE(dlg.IsBusy());
   Select("BOOK.TXT");
   dlg.OnBnClickedClose();
   dlg.CopyToClipboard();
@@ -121,9 +119,9 @@ TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
     const char* pasted;  // the display's file afterwards, or null
   };
   const Case cases[] = {
-      {"2 MiB first, 10 KiB second",
+      {"2 MiB first, 10 KiB second: a batch",
        {"BIG.TXT", "SMALL.TXT"},
-       "Paste file successfully!",
+       "1 file pasted, 1 skipped: BIG.TXT (too large).",
        "SMALL.TXT"},
       {"exactly 1 MiB", {"MIB.TXT"}, "Can't find file or file too large.", nullptr},
       {"a file that is gone", {"GONE.TXT"}, "Can't find file or file too large.", nullptr},

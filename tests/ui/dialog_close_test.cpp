@@ -159,5 +159,59 @@ TEST_F(CCloseDuringTransferTest, ACopyUnderWayDoesNotHoldTheClose) {
   EXPECT_FALSE(QFileInfo::exists(m_files.savePath));
 }
 
+// A close during a batch of pastes waits for the file under way, as for one
+// file, and starts no further file. The Close command shows the batch's
+// summary before it disconnects.
+TEST_F(CCloseDuringTransferTest, ABatchEndsAfterTheFileUnderWay) {
+  const EClose hows[] = {EClose::Window, EClose::Signal, EClose::CloseCommand};
+  const std::string content = Pattern(kPasteSize);
+  AddTransferDisplay();
+  int run = 0;
+  for (const EClose how : hows) {
+    SCOPED_TRACE(static_cast<int>(how));
+    ++run;
+    CDotlinkDlg& dlg = StartBrowsing();
+    Open("U Disk");
+    dlg.show();
+    QStringList files;
+    for (const char* stem : {"FIRST", "SECOND", "THIRD"}) {
+      const QString name = QStringLiteral("%1%2.TXT").arg(QLatin1String(stem)).arg(run);
+      files.append(m_folder.filePath(name));
+      WriteLocal(files.back(), content);
+    }
+    m_files.openPaths = files;
+    m_boxes.asked.clear();
+    m_gated.ArmWrite(kReportsBeforeTheGate);
+    dlg.OnBnClickedPasteFromPc();
+    ASSERT_TRUE(m_gated.WaitUntilBlocked());
+    switch (how) {
+      case EClose::Window:
+        EXPECT_FALSE(dlg.close());
+        break;
+      case EClose::Signal:
+        dlg.CloseForSignal();
+        break;
+      case EClose::CloseCommand:
+        dlg.m_hClose->click();
+        break;
+    }
+    EXPECT_TRUE(dlg.IsClosePending());
+    m_gated.Release();
+    const std::string first = "FIRST" + std::to_string(run) + ".TXT";
+    const std::string second = "SECOND" + std::to_string(run) + ".TXT";
+    if (how == EClose::CloseCommand) {
+      EXPECT_TRUE(PumpUntil([&] { return dlg.RowKind(0) == "Closed!"; }));
+      ASSERT_EQ(m_boxes.asked.size(), 1u);
+      EXPECT_EQ(m_boxes.asked[0].text, "1 file pasted, stopped, 2 not started.");
+    } else {
+      EXPECT_TRUE(PumpUntil([&] { return dlg.result() == IDCANCEL; }));
+      EXPECT_EQ(m_boxes.asked.size(), how == EClose::Window ? 1u : 0u);  // the exit question
+    }
+    EXPECT_TRUE(DisplayFile(first) == content) << "the display holds a cut file";
+    EXPECT_EQ(DisplayFile(second), "<missing>");
+    m_dlg.reset();
+  }
+}
+
 }  // namespace
 }  // namespace dialog_test

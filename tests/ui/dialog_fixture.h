@@ -53,7 +53,17 @@ class CAnsweringBoxes final : public IMessageBoxes {
     asked.push_back({text, caption, buttons, first != nullptr ? first->text(0) : QString()});
     return answer;
   }
+  // The replace question of a batch: answered from `replaceAnswers` in
+  // turn, then Skip all (as Escape answers it); kept with the questions.
+  int AskReplace(QWidget*, const QString& text, const QString& caption) override {
+    const QTreeWidgetItem* first = list != nullptr ? list->topLevelItem(0) : nullptr;
+    asked.push_back({text, caption, 0, first != nullptr ? first->text(0) : QString()});
+    const std::size_t turn = replaceAsked++;
+    return turn < replaceAnswers.size() ? replaceAnswers[turn] : IDSKIPALL;
+  }
   int answer = IDYES;
+  std::vector<int> replaceAnswers;
+  std::size_t replaceAsked = 0;
   const QTreeWidget* list = nullptr;
   std::vector<Question> asked;
 };
@@ -75,8 +85,22 @@ class CAnsweringFileDialogs final : public IFileDialogs {
     *path = openPath;
     return !openPath.isEmpty();
   }
+  // Several files chosen: `openPaths` when set, else `openPath` alone.
+  bool AskOpenPaths(QWidget*, QStringList* paths) override {
+    ++openAsked;
+    *paths = openPaths.isEmpty() ? QStringList{openPath} : openPaths;
+    return !openPaths.isEmpty() || !openPath.isEmpty();
+  }
+  bool AskFolder(QWidget*, QString* path) override {
+    ++folderAsked;
+    *path = folderPath;
+    return !folderPath.isEmpty();
+  }
   QString savePath;
   QString openPath;
+  QStringList openPaths;
+  QString folderPath;
+  int folderAsked = 0;
   int saveAsked = 0;
   int openAsked = 0;
   QString proposed;

@@ -86,7 +86,7 @@ TEST_F(CDialogTest, ListHasTwoColumnsAndSelectsOneWholeRow) {
   EXPECT_EQ(list->headerItem()->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   EXPECT_EQ(list->columnWidth(0), 180);
   EXPECT_EQ(list->columnWidth(1), 250);
-  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_FALSE(list->rootIsDecorated());
 }

@@ -30,14 +30,25 @@ QClipboard* Clipboard() {
 }  // namespace
 
 bool PutFileOnClipboard(const std::string& path, std::size_t length, bool copy) {
+  if (length > path.size()) return false;
+  return PutFilesOnClipboard({path.substr(0, length)}, copy);
+}
+
+bool PutFilesOnClipboard(const std::vector<std::string>& paths, bool copy) {
   QClipboard* clipboard = Clipboard();
-  if (clipboard == nullptr || length > path.size()) return false;
-  const std::string uri = FileUriFromPath(std::string_view(path.data(), length));
-  if (uri.empty()) return false;
+  if (clipboard == nullptr || paths.empty()) return false;
+  std::string uriList;
+  std::string gnomeText = copy ? "copy" : "cut";
+  for (const std::string& path : paths) {
+    const std::string uri = FileUriFromPath(path);
+    if (uri.empty()) return false;
+    uriList += uri + "\r\n";
+    gnomeText += "\n" + uri;
+  }
 
   auto data = std::make_unique<QMimeData>();
-  data->setData(kUriListMime, Bytes(uri + "\r\n"));
-  const QByteArray gnome = Bytes((copy ? "copy\n" : "cut\n") + uri);
+  data->setData(kUriListMime, Bytes(uriList));
+  const QByteArray gnome = Bytes(gnomeText);
   data->setData(kGnomeCopiedFilesMime, gnome);
   data->setData(kKdeCutSelectionMime, copy ? "0" : "1");
   data->setData(kDropEffectName, DropEffect(copy));

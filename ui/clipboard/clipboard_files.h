@@ -26,6 +26,10 @@ inline constexpr char kQtDropEffectMime[] =
 // (the clipboard is then left as it was), or when the clipboard did not take
 // the data (on X11: another client kept the selection).
 bool PutFileOnClipboard(const std::string& path, std::size_t length, bool copy);
+// The same for several files and folders at once, in order: each form names
+// them all. False as above, or for an empty list or any path that is not
+// absolute.
+bool PutFilesOnClipboard(const std::vector<std::string>& paths, bool copy);
 
 // The local files on the clipboard, in clipboard order: from text/uri-list,
 // or else from the gnome (then mate) copied-files form. Empty when the

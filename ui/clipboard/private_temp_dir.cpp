@@ -44,3 +44,10 @@ bool PrivateTempDir(std::string* dir) {
   *dir = path + "/";
   return true;
 }
+
+bool NewPrivateFolder(const std::string& privateDir, std::string* folder) {
+  std::string pattern = privateDir + "copy-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  *folder = pattern + "/";
+  return true;
+}

@@ -14,3 +14,8 @@
 // permission bit set, or the user's own read, write or search bit missing. A folder with such bits
 // is refused, never repaired: whatever others may have left in it is not to be trusted.
 bool PrivateTempDir(std::string* dir);
+
+// A new folder of its own inside `privateDir` (as PrivateTempDir gives it),
+// 0700, for one copy of several files: what an earlier copy left there
+// cannot mix with it. Stores its path with a trailing '/' in `folder`.
+bool NewPrivateFolder(const std::string& privateDir, std::string* folder);

@@ -131,6 +131,11 @@ bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
 
 void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_DEV_OPENED) LogResult(message, lParam);
+  if (m_pBatch != nullptr &&
+      (message == WM_DEV_LISTED || message == WM_DEV_COPIED || message == WM_DEV_PASTED)) {
+    OnBatchResult(message, wParam, lParam);
+    return;
+  }
   switch (message) {
     case WM_DEV_OPENED:
       OnOpenResult(lParam);
@@ -185,6 +190,8 @@ void CDotlinkDlg::FocusFirstRow() {
 }
 
 bool CDotlinkDlg::IsBusy() const {
+  // Between two requests of a batch too, and while it asks a question.
+  if (m_pBatch != nullptr) return true;
   const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   if (first == nullptr) return false;
   const QString status = first->data(0, dialog_parts::kRowKeyRole).toString();
@@ -200,6 +207,7 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
   m_thread.Shutdown();
   m_bPasteOutstanding = false;  // no request survives the worker
   m_listings.Clear();           // nor a listing the connection showed
+  m_pBatch.reset();
   if (resetProgress) m_progress->setValue(0);
   EnableControls(false);
   m_hConnect->setEnabled(true);
@@ -254,9 +262,11 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
 
 void CDotlinkDlg::OnBnClickedClose() {
   if (m_bPasteOutstanding) {
+    // A batch ends with the file under way.
     WaitForPaste(EPendingClose::Disconnect);
     return;
   }
+  m_pBatch.reset();
   m_thread.Shutdown();
   ShowDisconnected(kStatusClosed, true);
 }
@@ -286,6 +296,8 @@ void CDotlinkDlg::EndDialog(bool forSignal) {
 
 void CDotlinkDlg::CloseForSignal() {
   VerboseLog("close: asked to stop by a signal");
+  // No further file of a batch starts; a paste under way ends whole.
+  m_pBatch.reset();
   CloseModalWindows();
   if (m_bPasteOutstanding) {
     WaitForPaste(EPendingClose::ExitForSignal);
@@ -319,6 +331,8 @@ bool CDotlinkDlg::OnClose() {
   if (m_ePendingClose >= EPendingClose::Exit) return false;
   const int answer = MessageBoxes().Ask(this, QTr(kExitQuestion), QTr(kExitCaption), MB_YESNO);
   if (answer != IDYES) return false;
+  // No further file of a batch starts; a paste under way ends whole.
+  m_pBatch.reset();
   // (A paste may have ended while the question was up.)
   if (m_bPasteOutstanding) {
     WaitForPaste(EPendingClose::Exit);
@@ -393,6 +407,11 @@ void CDotlinkDlg::contextMenuEvent(QContextMenuEvent* e) {
 bool CDotlinkDlg::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
     return PreTranslateKey(watched, static_cast<QKeyEvent*>(e));
+  }
+  if (watched == m_listFiles->viewport() &&
+      (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove ||
+       e->type() == QEvent::Drop)) {
+    return OnDropEvent(e);
   }
   if (watched == m_listFiles->viewport() && e->type() == QEvent::MouseButtonDblClick) {
     OnNMDblclkList(static_cast<QMouseEvent*>(e)->position().toPoint());

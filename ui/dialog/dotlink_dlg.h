@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ui/dialog/progress_pace.h"
 #include "ui/dialog/window_message_event.h"
 #include "worker/device_thread.h"
+#include "worker/transfer_batch.h"
 
 class CDotlinkDlgAutoProxy;
 class QLineEdit;
@@ -118,6 +120,29 @@ class CDotlinkDlg : public QDialog {
   void PasteFromClipboard();
   void OnClipCopyResult(WPARAM buffer, LPARAM value);
 
+  // Several rows or files at once. The rows a copy takes: every selected
+  // file and directory row but "..", in list order.
+  std::vector<int> SelectedRows() const;
+  // Ctrl+A: every file and directory row but "..". Ctrl+Space: the current
+  // row in or out of the selection.
+  void SelectAllRows();
+  void ToggleCurrentRow();
+  // Pastes local files into the current directory, as Ctrl+V takes them
+  // from the clipboard and a drop from a file manager: one file as ever,
+  // several as a batch.
+  void PasteFiles(const std::vector<std::string>& files);
+  // Copies the rows `rows` (several, or a directory) into `localFolder`
+  // (ending in '/'), or for the clipboard into a new private folder.
+  void StartCopyBatch(const std::vector<int>& rows, bool toClipboard,
+                      const std::string& localFolder);
+  void StartPasteBatch(const std::vector<std::string>& files);
+  // Escape during a batch: no further file is started; the request under
+  // way ends first.
+  void StopBatch();
+  bool IsBatchRunning() const { return m_pBatch != nullptr; }
+  // The batch under way, or null.
+  std::unique_ptr<dotlink::CTransferBatch> m_pBatch;
+
   // The key commands. Every key event of the dialog's controls passes here
   // before the control sees it; true when the key is swallowed.
   bool PreTranslateKey(QObject* target, QKeyEvent* e);
@@ -190,6 +215,14 @@ class CDotlinkDlg : public QDialog {
   bool OnKeyDown(QObject* target, QKeyEvent* e);
   bool OnKeyUp(QObject* target, QKeyEvent* e);
   bool IsInList(const QObject* target) const;
+  // A batch: takes its next step; shows row 0 for it; hands it a result;
+  // shows its summary.
+  void RunBatch();
+  void ShowBatchRow();
+  void OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam);
+  void FinishBatch();
+  // Drops from a file manager onto the list.
+  bool OnDropEvent(QEvent* e);
 
   // What waits for the paste under way to end.
   enum class EPendingClose { None, Disconnect, Exit, ExitForSignal };
@@ -202,6 +235,12 @@ class CDotlinkDlg : public QDialog {
   std::string m_strPathBox;
   // The listings shown during this connection.
   CListingCache m_listings;
+  // A batch's request strings, unchanged until each result arrives: the
+  // directory it pastes into and the directory it lists.
+  std::string m_strBatchDir;
+  std::string m_strBatchList;
+  bool m_bBatchToClipboard = false;
+  bool m_bBatchRowShown = false;
   // A paste request is out and its result has not come back.
   bool m_bPasteOutstanding = false;
   EPendingClose m_ePendingClose = EPendingClose::None;

@@ -2,7 +2,8 @@
 // Files through the desktop clipboard: Ctrl+C leaves a display file in the
 // user's private temporary folder and publishes it as a copied file, the
 // way file managers do; Ctrl+V writes the first usable copied file into the
-// current display directory. The source of a paste is only ever read.
+// current display directory (several files as one batch). The source of a
+// paste is only ever read.
 #include <QPushButton>
 #include <QTreeWidget>
 #include <string>
@@ -20,7 +21,14 @@ using dialog_parts::Tell;
 
 void CDotlinkDlg::CopyToClipboard() {
   if (m_hConnect->isEnabled()) return;  // not connected
-  const int row = SelectionMark();
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() > 1 || (rows.size() == 1 && RowKind(rows.front()) == kKindDirectory)) {
+    // Several rows, or a directory: all of them, as folders and files.
+    if (!IsBusy()) StartCopyBatch(rows, true, std::string());
+    return;
+  }
+  // The one selected row, which Ctrl+Up or Ctrl+Down may have left.
+  const int row = rows.size() == 1 ? rows.front() : SelectionMark();
   if (row == -1 || RowKind(row) != kKindFile) return;
   const std::string name = RowName(row);
   m_strClipName = name;
@@ -60,6 +68,14 @@ void CDotlinkDlg::PasteFromClipboard() {
   if (m_hConnect->isEnabled() || IsBusy() || m_strCurDir.size() < 2) return;
   const std::vector<std::string> files = ClipboardFiles();
   if (files.empty()) return;  // no copied files: text, or nothing
+  PasteFiles(files);
+}
+
+void CDotlinkDlg::PasteFiles(const std::vector<std::string>& files) {
+  if (files.size() > 1) {
+    StartPasteBatch(files);
+    return;
+  }
   m_strLocalFile.clear();
   for (const std::string& file : files) {
     if (FileFitsForPaste(file)) {

@@ -63,11 +63,15 @@ void CDotlinkDlg::CreateControls() {
   m_listFiles->setRootIsDecorated(false);
   m_listFiles->setItemsExpandable(false);
   m_listFiles->setUniformRowHeights(true);
-  m_listFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Shift+arrows extend, Ctrl+Space toggles, Ctrl+A takes every row.
+  m_listFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_listFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_listFiles->setAllColumnsShowFocus(true);
   m_listFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_listFiles->setSortingEnabled(false);
+  // Files dropped from a file manager are pasted (the dialog's event
+  // filter takes the drop).
+  m_listFiles->viewport()->setAcceptDrops(true);
   m_listFiles->header()->setStretchLastSection(false);
   m_listFiles->header()->setSectionsMovable(false);
   place(m_listFiles, IDC_LISTFILES, {7, 26, 360, 191}, true);

@@ -44,8 +44,19 @@ bool CDotlinkDlg::OnKeyDown(QObject* target, QKeyEvent* e) {
       if (fresh) g_bEnterDown = true;
       return true;
     case Qt::Key_Space:
+      if (inList && (e->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Space: the current row in or out of the selection.
+        if (!e->isAutoRepeat()) ToggleCurrentRow();
+        return true;
+      }
       if (fresh) g_bSpaceDown = true;
       return inList;
+    case Qt::Key_A:
+      if (inList && e->modifiers() == Qt::ControlModifier) {
+        if (!e->isAutoRepeat()) SelectAllRows();
+        return true;
+      }
+      return false;
     case Qt::Key_Control:
       if (fresh) g_bCtrlDown = true;
       return inList;
@@ -79,6 +90,7 @@ bool CDotlinkDlg::OnKeyUp(QObject* target, QKeyEvent* e) {
   }
   switch (key) {
     case Qt::Key_Escape:
+      StopBatch();
       break;
     case Qt::Key_Backspace:
       if (!m_hConnect->isEnabled()) GoBack();  // connected

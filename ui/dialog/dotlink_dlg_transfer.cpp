@@ -59,7 +59,20 @@ bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
 }
 
 void CDotlinkDlg::OnBnClickedCopyToPc() {
-  const int row = SelectionMark();
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() > 1 || (rows.size() == 1 && RowKind(rows.front()) == kKindDirectory)) {
+    if (IsBusy()) return;
+    // Several rows, or a directory: one folder for them all.
+    QString folder;
+    if (!FileDialogs().AskFolder(this, &folder)) {
+      m_listFiles->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    StartCopyBatch(rows, false, ToLocalBytes(folder) + "/");
+    return;
+  }
+  // The one selected row, which Ctrl+Up or Ctrl+Down may have left.
+  const int row = rows.size() == 1 ? rows.front() : SelectionMark();
   if (row == -1 || RowKind(row) != kKindFile) return;
   const std::string name = RowName(row);
   m_strDevFile = m_strCurDir + name;
@@ -78,8 +91,15 @@ void CDotlinkDlg::OnBnClickedCopyToPc() {
 
 void CDotlinkDlg::OnBnClickedPasteFromPc() {
   if (IsBusy() || m_strCurDir.size() < 2) return;
-  QString chosen;
-  if (!FileDialogs().AskOpenPath(this, &chosen)) return;
+  QStringList chosenFiles;
+  if (!FileDialogs().AskOpenPaths(this, &chosenFiles) || chosenFiles.isEmpty()) return;
+  if (chosenFiles.size() > 1) {
+    std::vector<std::string> files;
+    for (const QString& file : chosenFiles) files.push_back(ToLocalBytes(file));
+    StartPasteBatch(files);
+    return;
+  }
+  const QString chosen = chosenFiles.front();
   m_strLocalFile = ToLocalBytes(chosen);
   // The name as it goes to the display, in its bytes.
   const std::string name = ToLocalBytes(QFileInfo(chosen).fileName());
@@ -118,8 +138,10 @@ void CDotlinkDlg::OnTimer(int id) {
       } else {
         SetProgressText(m_nProgress);
         // The row is read again now and then, as a new row, without moving
-        // the focus; the end is heard as the result.
-        if (IsBusy() && m_progressPace.Due(m_nProgress, dotlink::Clock().Now())) {
+        // the focus; the end is heard as the result. A batch is paced by its
+        // whole share done.
+        const int paced = m_pBatch != nullptr ? m_pBatch->OverallPercent(m_nProgress) : m_nProgress;
+        if (IsBusy() && m_progressPace.Due(paced, dotlink::Clock().Now())) {
           m_listFiles->AnnounceChangedRow();
         }
         m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
@@ -133,6 +155,10 @@ void CDotlinkDlg::OnTimer(int id) {
 
 void CDotlinkDlg::SetProgressText(int percent) {
   if (!IsBusy()) return;
+  if (m_pBatch != nullptr) {
+    ShowBatchRow();
+    return;
+  }
   QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   // "Copying...35%": the busy text, which ends in a full stop, then the
   // percentage; in English for the row's key, in the user's words on screen.

@@ -41,6 +41,28 @@ bool CQtFileDialogs::AskOpenPath(QWidget* parent, QString* path) {
   return RunDialog(dialog, path);
 }
 
+bool CQtFileDialogs::AskOpenPaths(QWidget* parent, QStringList* paths) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilter(QTr(kFileFilter));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  *paths = dialog.selectedFiles();
+  return !paths->isEmpty();
+}
+
+bool CQtFileDialogs::AskFolder(QWidget* parent, QString* path) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  *path = chosen.front();
+  return true;
+}
+
 IFileDialogs& FileDialogs() {
   static CQtFileDialogs qtDialogs;
   return g_pFileDialogs != nullptr ? *g_pFileDialogs : qtDialogs;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "base/translation.h"
 
@@ -29,6 +30,18 @@ class IFileDialogs {
   // Open, modal to `parent`, for one existing file. On OK returns true and
   // sets `path` to the full path chosen.
   virtual bool AskOpenPath(QWidget* parent, QString* path) = 0;
+  // Open, modal to `parent`, for one or more existing files. On OK returns
+  // true and sets `paths` to the files chosen, in the dialog's order. A set
+  // that chooses one file only answers with it.
+  virtual bool AskOpenPaths(QWidget* parent, QStringList* paths) {
+    QString path;
+    if (!AskOpenPath(parent, &path)) return false;
+    *paths = QStringList{path};
+    return true;
+  }
+  // A folder to copy into, modal to `parent`. On OK returns true and sets
+  // `path` to the folder chosen. A set without folders cancels.
+  virtual bool AskFolder(QWidget* /*parent*/, QString* /*path*/) { return false; }
 };
 
 // Modal QFileDialog windows.
@@ -37,6 +50,8 @@ class CQtFileDialogs final : public IFileDialogs {
   bool AskSavePath(QWidget* parent, const QString& proposedName, const QString& defaultExtension,
                    QString* path) override;
   bool AskOpenPath(QWidget* parent, QString* path) override;
+  bool AskOpenPaths(QWidget* parent, QStringList* paths) override;
+  bool AskFolder(QWidget* parent, QString* path) override;
 };
 
 // The process-wide file dialogs: Qt's unless another set is installed.

@@ -73,8 +73,28 @@ void CFileList::currentChanged(const QModelIndex& current, const QModelIndex& pr
 
 void CFileList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   // Without the tree view's selection events, which name cells by their
-  // index in a table. Selection follows the current row here.
+  // index in a table: the rows' own selected state changes instead.
   QAbstractItemView::selectionChanged(selected, deselected);
+  if (!QAccessible::isActive()) return;
+  // An arrow key moves one selected row with the current one, which the
+  // row's focus already tells; only several rows, or a row taken out of
+  // the selection, are news.
+  const bool several = selectionModel()->selectedRows().size() > 1;
+  const bool takenOut = selected.isEmpty() && !deselected.isEmpty();
+  if (!several && !takenOut) return;
+  CFileListAccessible* accessible = CFileListAccessible::Of(this);
+  if (accessible == nullptr) return;
+  QAccessible::State changed;
+  changed.selected = true;
+  for (const QItemSelection* part : {&selected, &deselected}) {
+    for (const QModelIndex& index : part->indexes()) {
+      if (index.column() != 0) continue;
+      if (QAccessibleInterface* row = accessible->child(index.row())) {
+        QAccessibleStateChangeEvent event(row, changed);
+        QAccessible::updateAccessibility(&event);
+      }
+    }
+  }
 }
 
 void CFileList::focusInEvent(QFocusEvent* e) {

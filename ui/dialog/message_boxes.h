@@ -14,6 +14,14 @@ class QWidget;
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_YESNO = 0x4;
 
+// The answers to the question about a name that exists already where a
+// file of a batch goes. Escape (or closing the question) answers Skip all:
+// nothing is replaced without a yes, and the files without a clash go on.
+constexpr int IDREPLACE = 100;
+constexpr int IDSKIP = 101;
+constexpr int IDREPLACEALL = 102;
+constexpr int IDSKIPALL = 103;
+
 class IMessageBoxes {
  public:
   virtual ~IMessageBoxes() = default;
@@ -22,6 +30,12 @@ class IMessageBoxes {
   // IDNO.
   virtual int Ask(QWidget* parent, const QString& text, const QString& caption,
                   unsigned buttons) = 0;
+  // Asks whether a name that exists is replaced: Replace, Skip, Replace
+  // all, Skip all. Returns IDREPLACE, IDSKIP, IDREPLACEALL or IDSKIPALL.
+  // A set that only answers yes or no answers Replace or Skip.
+  virtual int AskReplace(QWidget* parent, const QString& text, const QString& caption) {
+    return Ask(parent, text, caption, MB_YESNO) == IDYES ? IDREPLACE : IDSKIP;
+  }
 };
 
 // The name a message box gives a screen reader: its title, then its
@@ -34,6 +48,7 @@ QString MessageBoxAccessibleName(const QString& text, const QString& caption);
 class CQtMessageBoxes final : public IMessageBoxes {
  public:
   int Ask(QWidget* parent, const QString& text, const QString& caption, unsigned buttons) override;
+  int AskReplace(QWidget* parent, const QString& text, const QString& caption) override;
 };
 
 // The process-wide message boxes: Qt's unless another set is installed.

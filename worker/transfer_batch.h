@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A batch: several files moved by one command of the window, one request to
+// the display at a time. The batch decides everything but the requests
+// themselves: the order (list order; a directory's files, then its
+// directories), the walk through a copied directory's tree, which files
+// cannot go and why, the question about a name that exists already and what
+// its answers mean for the rest, the files written on the PC, the stop after
+// Escape and the counts of the summary. The window asks it for the next
+// step, carries the step out, and hands the result back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "link/listing_records.h"
+#include "worker/request_outcome.h"
+#include "worker/tree_walk.h"
+
+namespace dotlink {
+
+enum class EReplaceAnswer { Replace, Skip, ReplaceAll, SkipAll };
+
+struct BatchStep {
+  enum class EKind {
+    Finished,  // nothing more: show the summary
+    Ask,       // ask whether `name`, which exists already, is replaced
+    List,      // list the display directory `source`
+    Copy,      // copy the display file `source`; the batch writes it
+    Paste,     // paste the local file `source` into the display directory `target`
+  };
+  EKind kind = EKind::Finished;
+  std::string source;
+  std::string target;
+  std::string name;  // as the user reads it
+};
+
+class CTransferBatch {
+ public:
+  // A row of the display directory a copy starts in.
+  struct Row {
+    std::string name;  // the display's bytes
+    bool directory = false;
+  };
+
+  // Pastes `localFiles`, in order, into `deviceDirectory` (\U Disk\BOOKS\),
+  // whose files are `existingFiles`.
+  static CTransferBatch Paste(const std::vector<std::string>& localFiles,
+                              const std::string& deviceDirectory,
+                              const std::vector<std::string>& existingFiles);
+  // Copies `rows` of `deviceDirectory`, files and whole directories, into
+  // the local folder `localFolder` (ending in '/'), with new files made in
+  // `mode`. With `askBeforeReplacing`, a file there already is replaced only
+  // after a yes; without it (a folder of the program's own), it is replaced.
+  static CTransferBatch Copy(const std::vector<Row>& rows, const std::string& deviceDirectory,
+                             const std::string& localFolder, bool askBeforeReplacing,
+                             ENewFileMode mode);
+
+  // What to do now. A step that needs no request (a folder made, a file that
+  // cannot go) is done inside, so every step but Finished waits for its
+  // answer or result.
+  BatchStep Next();
+  void Answer(EReplaceAnswer answer);
+  void Listed(EOutcome outcome, const std::vector<ListingRow>& rows);
+  void Copied(const CopiedFile& file);
+  void Pasted(EOutcome outcome);
+  // Escape, or the window closing: no further request is started.
+  void Stop() { m_bStopped = true; }
+
+  bool IsPaste() const { return m_bPaste; }
+  bool IsStopped() const { return m_bStopped; }
+  bool IsLost() const { return m_bLost; }
+  // The file under way, counted from 1, of FileCount(); the count of a copy
+  // is known once its directories are listed.
+  std::size_t Position() const;
+  std::size_t FileCount() const;
+  const std::string& CurrentName() const { return m_strCurrent; }
+  // The whole batch's share done, with the file under way at `filePercent`.
+  int OverallPercent(int filePercent) const;
+
+  // The local paths of the rows a copy wrote whole or in part (files, and
+  // folders that were made), in list order.
+  std::vector<std::string> TopLevelCopies() const;
+  std::size_t DoneCount() const { return m_nDone; }
+  const std::vector<NamedReason>& Skipped() const { return m_skipped; }
+  const std::vector<NamedReason>& Failed() const { return m_failed; }
+  std::size_t NotStarted() const;
+  // True when every file went (nothing skipped, failed or left).
+  bool AllWent() const { return m_skipped.empty() && m_failed.empty() && NotStarted() == 0; }
+  std::string Summary() const;
+  // True when something went wrong: a file failed or could not go, or the
+  // connection was lost. A file skipped by the user's answer, and files not
+  // started after Escape, are no trouble.
+  bool AnyTrouble() const;
+
+ private:
+  struct Job {
+    enum class EKind { Expand, MakeFolder, Copy, Paste };
+    EKind kind = EKind::Paste;
+    std::string source;  // Expand, Copy: display path; Paste: local file
+    std::string target;  // MakeFolder, Copy: local path; Expand: local folder; Paste: directory
+    std::string name;    // as the user reads it: the path below the batch's directory
+    int depth = 0;       // Expand: levels below the row
+    int above = -1;      // Expand: the listing of the directory above, or -1
+    bool topLevel = false;
+    bool done = false;  // handled: nothing more to do for it
+  };
+
+  bool IsFile(const Job& job) const {
+    return job.kind == Job::EKind::Copy || job.kind == Job::EKind::Paste;
+  }
+  // The step for job `index` once it may go; false when it was settled
+  // without a request.
+  bool Begin(std::size_t index, BatchStep* step);
+  bool ExistsAlready(const Job& job) const;
+  BatchStep RequestFor(const Job& job);
+  void MakeFolder(Job& job);
+
+  bool m_bPaste = false;
+  bool m_bAskBeforeReplacing = true;
+  ENewFileMode m_mode = ENewFileMode::FromUmask;
+  std::vector<Job> m_jobs;
+  std::vector<std::string> m_existing;  // a paste's display files
+  // The listings made, each with the index of the one above it.
+  std::vector<std::vector<ListingRow>> m_listings;
+  std::vector<int> m_listingAbove;
+  CTreeLimits m_limits;
+  std::size_t m_nCurrent = 0;  // the job under way or asked about
+  bool m_bApproved = false;    // the question was answered Replace
+  enum class EAll { None, Replace, Skip } m_eAll = EAll::None;
+  std::string m_strCurrent;
+  bool m_bStopped = false;
+  bool m_bLost = false;
+  std::size_t m_nDone = 0;
+  std::vector<NamedReason> m_skipped;
+  std::vector<NamedReason> m_failed;
+  std::vector<std::string> m_topLevel;
+};
+
+}  // namespace dotlink
