@@ -45,6 +45,21 @@ class CCloseDuringTransferTest : public CTransferTest {
 
 enum class EClose { Window, CloseCommand, Signal };
 
+// Closes the window one of the three ways a user can while a paste is out.
+void CloseBy(CDotlinkDlg& dlg, EClose how) {
+  switch (how) {
+    case EClose::Window:
+      EXPECT_FALSE(dlg.close());
+      break;
+    case EClose::Signal:
+      dlg.CloseForSignal();
+      break;
+    case EClose::CloseCommand:
+      dlg.m_hClose->click();
+      break;
+  }
+}
+
 TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
   struct Case {
     const char* name;
@@ -86,17 +101,7 @@ TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
 
     // The close returns at once while the worker stands mid-file: the window
     // is not held up by the paste.
-    switch (c.how) {
-      case EClose::Window:
-        EXPECT_FALSE(dlg.close());
-        break;
-      case EClose::Signal:
-        dlg.CloseForSignal();
-        break;
-      case EClose::CloseCommand:
-        dlg.m_hClose->click();
-        break;
-    }
+    CloseBy(dlg, c.how);
     if (dlg.result() == IDCANCEL) {
       // Ended at once: the program destroys the dialog, which stops the
       // worker mid-file.
@@ -184,17 +189,7 @@ TEST_F(CCloseDuringTransferTest, ABatchEndsAfterTheFileUnderWay) {
     m_gated.ArmWrite(kReportsBeforeTheGate);
     dlg.OnBnClickedPasteFromPc();
     ASSERT_TRUE(m_gated.WaitUntilBlocked());
-    switch (how) {
-      case EClose::Window:
-        EXPECT_FALSE(dlg.close());
-        break;
-      case EClose::Signal:
-        dlg.CloseForSignal();
-        break;
-      case EClose::CloseCommand:
-        dlg.m_hClose->click();
-        break;
-    }
+    CloseBy(dlg, how);
     EXPECT_TRUE(dlg.IsClosePending());
     m_gated.Release();
     const std::string first = "FIRST" + std::to_string(run) + ".TXT";

@@ -172,7 +172,8 @@ void CDotlinkDlg::ShowBatchRow() {
     key = dotlink::BatchCopyingText(m_pBatch->Position(), m_pBatch->FileCount(),
                                     m_pBatch->CurrentName(), m_nProgress);
   }
-  const QString shown = FromLocal(dotlink::Tr(key.c_str()));
+  // The batch's own texts are in the user's words already.
+  const QString shown = key == kStatusOpening ? QTr(kStatusOpening) : FromLocal(key);
   const auto show = [&](QTreeWidgetItem* first) {
     first->setText(0, shown);
     first->setData(0, dialog_parts::kRowKeyRole, FromLocal(key));
