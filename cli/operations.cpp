@@ -47,7 +47,8 @@ Outcome ListDirectory(IDisplaySession& session, const std::string& directory,
   const EOutcome outcome = ListingOutcome(value);
   if (outcome == EOutcome::Lost) return {outcome, Tr(kStatusNotOpen)};
   // The worker reports a top level without storages like a failed listing.
-  if (outcome == EOutcome::Failed) return {outcome, Tr(kStatusNoContent)};
+  if (outcome == EOutcome::Failed || outcome == EOutcome::HeldUp)
+    return {EOutcome::Failed, Tr(kStatusNoContent)};
   if (directory == "\\") {
     *rows = StorageRows(value);
     return {EOutcome::Done, ""};
@@ -73,6 +74,8 @@ Outcome CopyFile(IDisplaySession& session, const std::string& deviceFile,
   const CopiedFile file = CopyOutcome(value, reply);
   if (file.kind == EOutcome::Lost) return {file.kind, Tr(kStatusClosed)};
   if (file.kind == EOutcome::Failed) return {file.kind, Tr(kCopyError)};
+  if (file.kind == EOutcome::HeldUp)
+    return {file.kind, CopyHeldUpText(std::string(DeviceFileName(deviceFile)))};
   if (file.size == 0) {
     // The display answers a file it does not have with an empty one. (The
     // listing reuses the reply's buffer, which holds nothing more here.)
@@ -112,6 +115,7 @@ Outcome PasteFile(IDisplaySession& session, const std::string& localFile,
   const EOutcome outcome = PasteOutcome(session.Paste(localFile, deviceDirectory));
   if (outcome == EOutcome::Lost) return {outcome, Tr(kStatusClosed)};
   if (outcome == EOutcome::Failed) return {outcome, Tr(kPasteError)};
+  if (outcome == EOutcome::HeldUp) return {outcome, PasteHeldUpText(PastedFileName(localFile))};
   return {outcome, Tr(kPasteSucceeded)};
 }
 

@@ -17,6 +17,7 @@ void CReport::FileEnded(const std::string& item, const Outcome& outcome) {
       ++m_nDone;
       break;
     case EOutcome::Failed:
+    case EOutcome::HeldUp:
       ++m_nFailed;
       break;
     case EOutcome::Lost:

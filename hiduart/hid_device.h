@@ -14,6 +14,12 @@
 
 namespace dotlink {
 
+// Input reports the system keeps for a program per open device: Linux's
+// hidraw queue (HIDRAW_BUFFER_SIZE). A report arriving while it is full is
+// dropped, so a program that does not read for longer than the queue lasts
+// (one report per 1 ms USB frame while a reply streams) loses bytes.
+constexpr std::size_t kSystemInputQueueReports = 64;
+
 struct HidDeviceInfo {
   std::string path;  // what Open takes
   std::uint16_t vendorId = 0;

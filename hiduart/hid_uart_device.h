@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/clock.h"
 #include "hiduart/bridge_lock.h"
 #include "hiduart/cp2110_reports.h"
 #include "hiduart/hid_device.h"
@@ -69,6 +70,20 @@ struct HidUartDevice {
   // Set once the device failed a report (-1: unplugged, or the system took
   // it away); from then on the handle no longer counts as open.
   bool m_bLost = false;
+
+  // Sending. The line's time per byte at the last configuration (the
+  // chip's 115200 baud 8N1 until then), the earliest moment the line can
+  // run dry of the bytes handed over so far, and the write gap limit.
+  dotlink::TimeNs m_nByteNs = 86'806;
+  dotlink::TimeNs m_lineBusyUntil = 0;
+  dotlink::TimeNs m_writeGapLimit = 0;  // 0: none
+
+  // Receiving. Reports taken since the system's queue was last seen empty;
+  // whether input may have been lost since the last status read; whether a
+  // reply is streaming in (the last look found a report).
+  std::uint32_t m_nReportsSinceEmpty = 0;
+  bool m_bInputOverrun = false;
+  bool m_bStreaming = false;
   // One report going out or coming in.
   std::array<std::uint8_t, dotlink::cp2110::kMaxReportSize> m_report{};
 };

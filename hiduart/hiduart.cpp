@@ -3,6 +3,7 @@
 // parsed by cp2110_reports; every wait is measured on the one clock.
 #include "hiduart/hiduart.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,31 @@ namespace {
 // Input reports a receive flush drops at most: more than the system queues
 // per device, so a chip that keeps sending cannot hold the flush forever.
 constexpr int kMaxFlushedReports = 256;
+
+// How long a read that found the queue empty while a reply streams lets
+// reports gather before it looks again: a few reports' worth, far from the
+// system's queue limit.
+constexpr dotlink::TimeNs kGatherReports = dotlink::Ms(4);
+
+// Reports taken between two sightings of an empty queue from which on the
+// queue may have overflowed. Linux's ring keeps one of its slots free, so a
+// few below the queue's size.
+constexpr std::uint32_t kOverrunRiskReports =
+    static_cast<std::uint32_t>(dotlink::kSystemInputQueueReports) - 8;
+
+// The line's shortest time per byte with these settings: start bit, data
+// bits, parity bit, one stop bit (a long stop bit only makes it longer).
+dotlink::TimeNs ByteTimeNs(const cp2110::UartConfig& config) {
+  const std::int64_t bits = 1 + 5 + config.dataBits + (config.parity != 0 ? 1 : 0) + 1;
+  return bits * 1'000'000'000 / static_cast<std::int64_t>(config.baudRate);
+}
+
+void NoteQueueEmpty(HidUartDevice& device) { device.m_nReportsSinceEmpty = 0; }
+
+void NoteReportTaken(HidUartDevice& device) {
+  if (++device.m_nReportsSinceEmpty >= kOverrunRiskReports) device.m_bInputOverrun = true;
+  device.m_bStreaming = true;
+}
 
 HID_UART_STATUS StatusForOpenError(dotlink::HidOpenError error) {
   switch (error) {
@@ -165,6 +191,35 @@ HID_UART_STATUS HidUart_SetUartConfig(HID_UART_DEVICE device, std::uint32_t baud
   if (!SendFeature(*device->m_pDevice, cp2110::EncodeUartConfig(config))) {
     return HID_UART_DEVICE_IO_FAILED;
   }
+  device->m_nByteNs = ByteTimeNs(config);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t gapMs) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  device->m_writeGapLimit = dotlink::Ms(gapMs);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* transmitFifoSize,
+                                      std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
+                                      std::uint8_t* lineBreakStatus) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  std::array<std::uint8_t, cp2110::kUartStatusReportSize> report{};
+  report[0] = cp2110::kReportUartStatus;
+  cp2110::UartStatus status;
+  const int length = device->m_pDevice->GetFeatureReport(report.data(), report.size());
+  if (length < 0 ||
+      !cp2110::DecodeUartStatus(report.data(), static_cast<std::size_t>(length), &status)) {
+    if (length < 0) device->m_bLost = true;
+    return HID_UART_DEVICE_IO_FAILED;
+  }
+  if (device->m_bInputOverrun) status.errorStatus |= HID_UART_OVERRUN_ERROR;
+  device->m_bInputOverrun = false;
+  if (transmitFifoSize != nullptr) *transmitFifoSize = status.txFifoCount;
+  if (receiveFifoSize != nullptr) *receiveFifoSize = status.rxFifoCount;
+  if (errorStatus != nullptr) *errorStatus = status.errorStatus;
+  if (lineBreakStatus != nullptr) *lineBreakStatus = status.breakStatus;
   return HID_UART_SUCCESS;
 }
 
@@ -187,21 +242,35 @@ HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer
   dotlink::IClock& clock = dotlink::Clock();
   const dotlink::TimeNs start = clock.Now();
   const dotlink::TimeNs limit = dotlink::Ms(device->m_nWriteTimeoutMs);
+  const dotlink::TimeNs gapLimit = device->m_writeGapLimit;
   std::uint32_t written = 0;
   while (written < numBytesToWrite) {
     const std::uint32_t left = numBytesToWrite - written;
     const std::size_t count = left < cp2110::kMaxDataBytes ? left : cp2110::kMaxDataBytes;
     const std::size_t length =
         cp2110::EncodeDataReport(buffer + written, count, device->m_report.data());
+    const dotlink::TimeNs handedAt = clock.Now();
+    // The line may have run dry long enough already: what follows would
+    // reach a receiver that has taken the silence as the end.
+    if (gapLimit != 0 && handedAt - device->m_lineBusyUntil >= gapLimit) return HID_UART_WRITE_GAP;
     // The device's write is what blocks; a report counts once it took all of it.
     const int sent = device->m_pDevice->WriteReport(device->m_report.data(), length);
     if (sent < static_cast<int>(length)) {
       if (sent < 0) device->m_bLost = true;
       return HID_UART_WRITE_ERROR;
     }
+    // Taken no earlier than handed over: the line is busy at least until
+    // these bytes have gone out at its rate after those before them.
+    const dotlink::TimeNs takenBy = clock.Now();
+    const dotlink::TimeNs dryBefore = device->m_lineBusyUntil;
+    device->m_lineBusyUntil =
+        std::max(dryBefore, handedAt) + static_cast<dotlink::TimeNs>(count) * device->m_nByteNs;
     written += static_cast<std::uint32_t>(count);
     *numBytesWritten = written;
-    if (clock.Now() - start > limit) return HID_UART_WRITE_TIMED_OUT;
+    // Held up inside the write itself: the bytes may have gone out after
+    // the silence.
+    if (gapLimit != 0 && takenBy - dryBefore >= gapLimit) return HID_UART_WRITE_GAP;
+    if (takenBy - start > limit) return HID_UART_WRITE_TIMED_OUT;
   }
   return HID_UART_SUCCESS;
 }
@@ -220,24 +289,34 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
   dotlink::IClock& clock = dotlink::Clock();
   const dotlink::TimeNs deadline = clock.Now() + dotlink::Ms(device->m_nReadTimeoutMs);
   std::uint8_t* const report = device->m_report.data();
-  bool polled = false;
+  const std::size_t reportSize = device->m_report.size();
   while (got < numBytesToRead) {
     const dotlink::TimeNs before = clock.Now();
-    // Even a read with no time left looks once for a report already waiting.
-    if (polled && before >= deadline) return HID_UART_READ_TIMED_OUT;
-    polled = true;
-    const int timeoutMs = RemainingMs(deadline, before);
-    const int length = device->m_pDevice->ReadReport(report, device->m_report.size(), timeoutMs);
+    int length = device->m_pDevice->ReadReport(report, reportSize, 0);
+    if (length == 0) {
+      NoteQueueEmpty(*device);
+      // Even a read with no time left has looked once.
+      if (before >= deadline) return HID_UART_READ_TIMED_OUT;
+      if (device->m_bStreaming) {
+        // A reply is coming in: let a few reports gather, then drain them.
+        device->m_bStreaming = false;
+        clock.SleepUntil(std::min(before + kGatherReports, deadline), nullptr);
+        continue;
+      }
+      // Nothing is coming in: wait for the first report.
+      length = device->m_pDevice->ReadReport(report, reportSize, RemainingMs(deadline, before));
+      if (length == 0) {
+        // A device that reports "nothing" without having waited on the clock
+        // would make this loop spin: wait out the time here instead.
+        if (clock.Now() == before) clock.SleepUntil(deadline, nullptr);
+        continue;
+      }
+    }
     if (length < 0) {
       device->m_bLost = true;
       return HID_UART_READ_ERROR;
     }
-    if (length == 0) {
-      // A device that reports "nothing" without having waited on the clock
-      // would make this loop spin: wait out the time here instead.
-      if (clock.Now() == before) clock.SleepUntil(deadline, nullptr);
-      continue;
-    }
+    NoteReportTaken(*device);
     const std::size_t count = cp2110::DataReportByteCount(report, static_cast<std::size_t>(length));
     if (count == 0) continue;  // no UART data in it
     const std::uint32_t wanted = numBytesToRead - got;
@@ -256,6 +335,10 @@ HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
                                      bool flushReceive) {
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
   if (flushReceive) device->m_surplus.Clear();
+  if (flushTransmit) {
+    // Bytes not yet on the line are dropped: it may run dry at once.
+    device->m_lineBusyUntil = std::min(device->m_lineBusyUntil, dotlink::Clock().Now());
+  }
   const std::uint8_t selector = cp2110::PurgeSelector(flushTransmit, flushReceive);
   if (selector == 0) return HID_UART_SUCCESS;
   if (!SendFeature(*device->m_pDevice, cp2110::EncodePurgeFifos(selector))) {
@@ -270,6 +353,10 @@ HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
         break;
       }
     }
+    // Whatever was lost belonged to what was just dropped.
+    NoteQueueEmpty(*device);
+    device->m_bInputOverrun = false;
+    device->m_bStreaming = false;
   }
   return HID_UART_SUCCESS;
 }

@@ -33,7 +33,14 @@ enum : HID_UART_STATUS {
   HID_UART_DEVICE_BUSY = 0x16,          // another program holds the device
   HID_UART_DEVICE_NOT_SUPPORTED = 0x17,
   HID_UART_DEVICE_IN_USE = 0x18,  // another Dotlink program has the device (Dotlink's own)
+  HID_UART_WRITE_GAP = 0x19,      // the line may have fallen silent within a write (Dotlink's own)
   HID_UART_UNKNOWN_ERROR = 0xFF,
+};
+
+// HidUart_GetUartStatus error bits.
+enum : std::uint8_t {
+  HID_UART_PARITY_ERROR = 0x01,
+  HID_UART_OVERRUN_ERROR = 0x02,
 };
 
 // HidUart_GetString options.
@@ -114,11 +121,18 @@ HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTi
 
 // Sends `numBytesToWrite` bytes; *numBytesWritten is what the bridge took,
 // also on failure. A count of 0 is HID_UART_INVALID_REQUEST_LENGTH.
+// With a gap limit set (HidUart_SetWriteGapLimit), HID_UART_WRITE_GAP when
+// the line may have been silent that long before the next bytes: either
+// nothing more was handed to the bridge, or the last piece counted went out
+// that late.
 HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
                               std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten);
 
 // Reads up to `numBytesToRead` bytes. *numBytesRead always holds the bytes
-// placed in `buffer`, whatever the status:
+// placed in `buffer`, whatever the status. While bytes stream in, a read that
+// finds no report waiting lets a few milliseconds' worth gather before it
+// looks again, never long enough to fill the system's queue, so a reply
+// costs a wake-up per batch rather than per report.
 //   HID_UART_SUCCESS          the count was met;
 //   HID_UART_READ_TIMED_OUT   the read time-out ran out first (a report
 //                             already waiting is still taken at 0 ms);
@@ -130,6 +144,27 @@ HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer
 // Bytes of an input report beyond the count are kept for the next read.
 HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
                              std::uint32_t numBytesToRead, std::uint32_t* numBytesRead);
+
+// Dotlink's own. Sets the longest silence, in milliseconds, that the line
+// may have between two pieces of the following writes (0, the default: no
+// limit). The bytes are only known to have reached the bridge, so the layer
+// keeps the earliest moment the line can have run dry (the bytes handed over
+// at the line rate of the last HidUart_SetUartConfig) and, once the line may
+// have been silent `gapMs` before the next piece, hands over nothing more and
+// returns HID_UART_WRITE_GAP. A receiver that takes a silence as the end of a
+// message is thus never sent the rest of one it has already ended.
+HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t gapMs);
+
+// The bridge's FIFO counts and its error and line-break flags since the last
+// call (which clears them). HID_UART_OVERRUN_ERROR is also set when input
+// reports may have been lost on their way from the bridge: more came in
+// between two moments the system's queue was seen empty than it keeps
+// (kSystemInputQueueReports), because the reader was held up. Any out
+// pointer may be null. HID_UART_DEVICE_IO_FAILED when the chip did not
+// answer (unplugged).
+HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* transmitFifoSize,
+                                      std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
+                                      std::uint8_t* lineBreakStatus);
 
 // Purges the bridge's FIFOs and drops bytes kept from earlier reads. A
 // receive flush also drops input reports the system has already queued.

@@ -53,6 +53,17 @@ std::string_view LocalFileName(std::string_view localPath) {
   return slash == std::string_view::npos ? localPath : localPath.substr(slash + 1);
 }
 
+std::string PastedFileName(std::string_view localPath) {
+  std::string name(LocalFileName(localPath));
+  UpperCaseAscii(name);
+  return name;
+}
+
+std::string_view DisplayFileName(std::string_view devicePath) {
+  const std::size_t slash = devicePath.rfind('\\');
+  return slash == std::string_view::npos ? devicePath : devicePath.substr(slash + 1);
+}
+
 std::string LocalNameFor(std::string_view displayName) {
   std::size_t end = displayName.size();
   while (end > 0 && (displayName[end - 1] == ' ' || displayName[end - 1] == '.')) --end;

@@ -51,6 +51,10 @@ EStorage PasteWirePath(std::string_view directory, std::string_view localFileNam
 
 // The part of a local (POSIX) path after its last '/', or all of it.
 std::string_view LocalFileName(std::string_view localPath);
+// The name a pasted local file has on the display: upper-cased.
+std::string PastedFileName(std::string_view localPath);
+// The part of a display path after its last backslash, or all of it.
+std::string_view DisplayFileName(std::string_view devicePath);
 
 // The local name of a display file or folder: its name without trailing
 // blanks and dots, as FAT itself ignores them. A record without an

@@ -9,6 +9,10 @@ void Pause(std::uint32_t ms, dotlink::CStopSignal* stop) {
   dotlink::Clock().SleepFor(dotlink::Ms(ms), stop);
 }
 
+std::uint32_t CeilMs(dotlink::TimeNs ns) {
+  return static_cast<std::uint32_t>((ns + dotlink::kNsPerMs - 1) / dotlink::kNsPerMs);
+}
+
 }  // namespace
 
 CHidUartPort::~CHidUartPort() { Close(); }
@@ -65,30 +69,65 @@ bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
 std::uint32_t CHidUartPort::Write(const std::uint8_t* data, std::uint32_t length) {
   if (!IsOpen()) return 0;
   HidUart_FlushBuffers(m_hDevice, true, true);
+  // The code's bytes may have pauses between them; the request's own bytes
+  // after it may not.
+  HidUart_SetWriteGapLimit(m_hDevice, 0);
   std::uint32_t total = 0;
   std::uint32_t chunk = 1;
   while (total < length && !Stopping()) {
     std::uint32_t temp = 0;
     const HID_UART_STATUS status = HidUart_Write(m_hDevice, data + total, chunk, &temp);
     total += temp;
+    if (status == HID_UART_WRITE_GAP) ++m_nCutRequests;
     if (status != HID_UART_SUCCESS) break;
     if (total < 3) {
       // The display takes the command code's bytes one at a time.
       Pause(kHeaderPauseMs, m_pStop);
     } else {
+      if (total == 3) HidUart_SetWriteGapLimit(m_hDevice, dotlink::kRequestGapLimitMs);
       chunk = length - total < kWriteChunk ? length - total : kWriteChunk;
     }
   }
+  HidUart_SetWriteGapLimit(m_hDevice, 0);
   return total;
 }
 
 std::uint32_t CHidUartPort::Read(std::uint8_t* buffer, std::uint32_t maxLength) {
   if (!IsOpen()) return 0;
+  return ReadFrom(buffer, maxLength, dotlink::Clock().Now());
+}
+
+std::uint32_t CHidUartPort::ReadReply(std::uint8_t* buffer, std::uint32_t maxLength,
+                                      std::uint32_t pauseMs) {
+  if (!IsOpen()) return 0;
+  return ReadFrom(buffer, maxLength, dotlink::Clock().Now() + dotlink::Ms(pauseMs));
+}
+
+std::uint32_t CHidUartPort::ReadFrom(std::uint8_t* buffer, std::uint32_t maxLength,
+                                     dotlink::TimeNs silenceFrom) {
+  dotlink::IClock& clock = dotlink::Clock();
+  std::uint32_t timeoutMs = kPortTimeoutMs;
   std::uint32_t i = 0;
   while (i < maxLength && !Stopping()) {
+    // Before the pause is over, silence counts only from its end.
+    const dotlink::TimeNs now = clock.Now();
+    const std::uint32_t wanted =
+        kPortTimeoutMs + (now < silenceFrom ? CeilMs(silenceFrom - now) : 0);
+    if (wanted != timeoutMs) {
+      HidUart_SetTimeouts(m_hDevice, wanted, kPortTimeoutMs);
+      timeoutMs = wanted;
+    }
     std::uint32_t temp = 0;
     if (HidUart_Read(m_hDevice, buffer + i, 1, &temp) != HID_UART_SUCCESS || temp != 1) break;
     ++i;
+  }
+  if (timeoutMs != kPortTimeoutMs) HidUart_SetTimeouts(m_hDevice, kPortTimeoutMs, kPortTimeoutMs);
+  // The bridge's status tells whether bytes may have been lost on the way in.
+  std::uint8_t errors = 0;
+  if (i != 0 &&
+      HidUart_GetUartStatus(m_hDevice, nullptr, nullptr, &errors, nullptr) == HID_UART_SUCCESS &&
+      (errors & HID_UART_OVERRUN_ERROR) != 0) {
+    ++m_nIncompleteReplies;
   }
   // Whatever arrives after the reply ended belongs to nobody.
   HidUart_FlushBuffers(m_hDevice, true, true);

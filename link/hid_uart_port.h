@@ -10,13 +10,10 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
 #include "hiduart/hiduart.h"
 #include "link/probe_report.h"
 #include "link/protocol.h"
-
-namespace dotlink {
-class CStopSignal;
-}
 
 class CHidUartPort {
  public:
@@ -34,11 +31,28 @@ class CHidUartPort {
   bool OpenAndSend(const std::uint8_t* data, std::uint32_t length, std::uint32_t* written);
   // Flushes, then sends the first three bytes one at a time with 50 ms after
   // each of the first two, the rest in pieces of at most 4096 bytes. Returns
-  // the bytes written; 0 when not open.
+  // the bytes written; 0 when not open. Once the code is out, the rest must
+  // follow without the line falling silent for the display's idle gap: when
+  // the program was held up so long that it may have, nothing more is sent
+  // and the request counts as cut (HeldUp).
   std::uint32_t Write(const std::uint8_t* data, std::uint32_t length);
   // Reads one byte per call until `maxLength` or a read time-out, then
-  // flushes. Returns the bytes read; 0 when not open.
+  // flushes. Returns the bytes read; 0 when not open. A reply that may have
+  // lost bytes on the way in because the program was held up counts as
+  // incomplete (HeldUp).
   std::uint32_t Read(std::uint8_t* buffer, std::uint32_t maxLength);
+  // Read, `pauseMs` after a request: the reply's silence is counted from the
+  // end of the pause at the earliest, as when reading starts after it, but
+  // what comes in meanwhile is taken at once, so it never waits in the
+  // system's queue for the pause to end.
+  std::uint32_t ReadReply(std::uint8_t* buffer, std::uint32_t maxLength, std::uint32_t pauseMs);
+
+  // Requests cut and replies possibly incomplete because the program was
+  // held up, since the last ResetHoldUps.
+  std::uint32_t CutRequests() const { return m_nCutRequests; }
+  std::uint32_t IncompleteReplies() const { return m_nIncompleteReplies; }
+  bool HeldUp() const { return m_nCutRequests + m_nIncompleteReplies != 0; }
+  void ResetHoldUps() { m_nCutRequests = m_nIncompleteReplies = 0; }
   bool IsOpen();
   bool Close();  // always true
 
@@ -62,8 +76,13 @@ class CHidUartPort {
   // A raised stop ends Write and Read between two library calls.
   bool Stopping() const;
   void NoteOpenFailure(HID_UART_STATUS status);
+  // Reads bytes into `buffer` from `i` on; `silenceFrom` as for ReadReply.
+  std::uint32_t ReadFrom(std::uint8_t* buffer, std::uint32_t maxLength,
+                         dotlink::TimeNs silenceFrom);
   dotlink::CStopSignal* m_pStop = nullptr;
   dotlink::ProbeReport m_probe;
+  std::uint32_t m_nCutRequests = 0;
+  std::uint32_t m_nIncompleteReplies = 0;
 };
 
 using dotlink::kHeaderPauseMs;

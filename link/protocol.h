@@ -30,6 +30,10 @@ constexpr std::uint32_t kWriteChunk = 4096;          // bytes a write hands the 
 // The display ends a request that carries a path or content when the line
 // has been idle this long.
 constexpr std::uint32_t kRequestIdleGapMs = 20;
+// The longest silence the port lets the line have inside such a request
+// before it takes the request as cut: the display's gap with a margin for
+// its own timer and ours.
+constexpr std::uint32_t kRequestGapLimitMs = 12;
 
 // Sizes. The longest reply the PC reads; the transfer buffer holds it and
 // one byte more, so a reply that fills the read can be told apart.

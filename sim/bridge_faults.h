@@ -13,6 +13,21 @@ namespace dotlink::sim {
 // Every pair's bit set.
 constexpr std::uint32_t kAllPairs = 0xFFFF;
 
+// The program is held up (its thread descheduled on a busy machine, stopped
+// by Ctrl+Z, waiting for a page swapped out) for `length` at one place of a
+// request: just before it hands the bridge the report that carries byte
+// `atByte` of a request of `pair` (the code's first byte is byte 0), or,
+// `inReply`, just after it took the report that carries byte `atByte` of the
+// reply to such a request. The line and the display go on meanwhile.
+struct HoldUp {
+  int pair = -1;  // -1: no hold-up
+  bool inReply = false;
+  std::uint64_t atByte = 0;
+  TimeNs length = 0;
+  // How many requests of that pair are held, the first ones from now on.
+  int times = 1;
+};
+
 struct BridgeFaults {
   // Open fails with this reason (None: opens).
   HidOpenError openError = HidOpenError::None;

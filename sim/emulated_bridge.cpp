@@ -108,6 +108,12 @@ void CEmulatedBridge::SetFaults(const BridgeFaults& faults) {
   UnplugIfDue(now);
 }
 
+void CEmulatedBridge::SetHoldUp(const HoldUp& hold) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  m_holdUp = hold;
+}
+
 void CEmulatedBridge::SetBusyPolls(int polls) {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());
@@ -134,6 +140,8 @@ void CEmulatedBridge::Replug() {
   m_settings = UartSettings();
   m_tx.Clear();
   m_rx.Clear();
+  m_nRequestBytes = 0;
+  m_nReplyBytes = 0;
   m_display.Restart();
   UnplugIfDue(Clock().Now());
 }
@@ -159,6 +167,17 @@ DisplayCounters CEmulatedBridge::Counters() {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());
   return m_display.Counters();
+}
+
+std::uint64_t CEmulatedBridge::DroppedReports() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  return m_rx.DroppedReports();
+}
+
+int CEmulatedBridge::HoldUpsDone() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nHoldUpsDone;
 }
 
 void CEmulatedBridge::ResetCounters() {
@@ -204,7 +223,12 @@ void CEmulatedBridge::Advance(TimeNs now) {
     const TimeNs byteAt = m_tx.NextDone();
     const TimeNs deadline = m_display.Deadline();
     const TimeNs eventAt = std::min(byteAt, deadline);
-    if (UnplugIfDue(std::min(eventAt, now)) || eventAt > now) return;
+    if (UnplugIfDue(std::min(eventAt, now))) return;
+    if (eventAt > now) {
+      // Every reply byte due by now is known: the system takes its reports.
+      m_rx.FormReports(now);
+      return;
+    }
     std::vector<ReplyPiece> reply;
     if (deadline <= byteAt) {
       m_display.OnDeadline(&reply);
@@ -215,6 +239,41 @@ void CEmulatedBridge::Advance(TimeNs now) {
     }
     Send(std::move(reply), eventAt);
   }
+}
+
+bool CEmulatedBridge::HoldUpMatches(bool inReply, std::uint64_t first, std::size_t count) const {
+  const HoldUp& hold = m_holdUp;
+  if (hold.pair < 0 || hold.pair >= kCommandPairs || hold.times <= 0 || hold.inReply != inReply)
+    return false;
+  if (hold.atByte < first || hold.atByte >= first + count) return false;
+  // The request's code so far must begin the pair's request code.
+  const std::uint8_t* code = g_commandCodes[2 * hold.pair];
+  const std::uint64_t known = std::min<std::uint64_t>(m_nRequestBytes, kCodeLength);
+  for (std::uint64_t i = 0; i < known; ++i) {
+    if (m_requestCode[i] != code[i]) return false;
+  }
+  return !inReply || known == kCodeLength;
+}
+
+TimeNs CEmulatedBridge::HoldBeforeWrite(const std::uint8_t* bytes, std::size_t count) {
+  const std::uint64_t first = m_nRequestBytes;
+  for (std::size_t i = 0; i < count && m_nRequestBytes < kCodeLength; ++i) {
+    m_requestCode[m_nRequestBytes++] = bytes[i];
+  }
+  m_nRequestBytes = first + count;
+  if (!HoldUpMatches(false, first, count)) return 0;
+  --m_holdUp.times;
+  ++m_nHoldUpsDone;
+  return m_holdUp.length;
+}
+
+TimeNs CEmulatedBridge::HoldAfterRead(std::size_t count) {
+  const std::uint64_t first = m_nReplyBytes;
+  m_nReplyBytes += count;
+  if (!HoldUpMatches(true, first, count)) return 0;
+  --m_holdUp.times;
+  ++m_nHoldUpsDone;
+  return m_holdUp.length;
 }
 
 bool CEmulatedBridge::IsAlive(std::uint64_t handle) const {
@@ -260,6 +319,14 @@ int CEmulatedBridge::WriteReport(std::uint64_t handle, const std::uint8_t* data,
   if (m_faults.takesNoBytes) return -1;
   // A disabled UART sends nothing.
   if (!m_bUartEnabled) return static_cast<int>(length);
+  if (const TimeNs hold = HoldBeforeWrite(data + 1, count); hold > 0) {
+    lock.unlock();
+    Clock().SleepFor(hold);
+    lock.lock();
+    now = Clock().Now();
+    Advance(now);
+    if (!IsAlive(handle)) return -1;
+  }
   // Wait for room in the transmit FIFO.
   for (TimeNs roomAt = m_tx.RoomAt(count, now); roomAt > now; roomAt = m_tx.RoomAt(count, now)) {
     lock.unlock();
@@ -283,6 +350,8 @@ int CEmulatedBridge::ReadReport(std::uint64_t handle, std::uint8_t* data, std::s
   std::array<std::uint8_t, kMaxReportData> bytes{};
   while (true) {
     TimeNs wakeAt = kNever;
+    TimeNs hold = 0;
+    int result = 0;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       const TimeNs now = Clock().Now();
@@ -294,11 +363,18 @@ int CEmulatedBridge::ReadReport(std::uint64_t handle, std::uint8_t* data, std::s
         data[0] = static_cast<std::uint8_t>(count);
         const std::size_t copied = std::min(count, length - 1);
         if (copied != 0) std::memcpy(data + 1, bytes.data(), copied);
-        return static_cast<int>(copied + 1);
+        result = static_cast<int>(copied + 1);
+        hold = HoldAfterRead(count);
+      } else {
+        if (now >= deadline) return 0;
+        // Nothing can become readable before the next of these.
+        wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(), deadline});
       }
-      if (now >= deadline) return 0;
-      // Nothing can become readable before the next of these.
-      wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(), deadline});
+    }
+    if (result != 0) {
+      // The program is held with the report in its hands.
+      if (hold > 0) Clock().SleepFor(hold);
+      return result;
     }
     if (wakeAt == kNever) return 0;
     Clock().SleepUntil(wakeAt, nullptr);
@@ -323,8 +399,14 @@ int CEmulatedBridge::SendFeatureReport(std::uint64_t handle, const std::uint8_t*
     case kFeaturePurgeFifos: {
       std::uint8_t selector = 0;
       if (!cp2110::DecodePurgeFifos(data, length, &selector)) return -1;
-      if ((selector & kPurgeTransmit) != 0) m_tx.Purge(now);
-      if ((selector & kPurgeReceive) != 0) m_rx.Purge(now);
+      if ((selector & kPurgeTransmit) != 0) {
+        m_tx.Purge(now);
+        m_nRequestBytes = 0;
+      }
+      if ((selector & kPurgeReceive) != 0) {
+        m_rx.Purge(now);
+        m_nReplyBytes = 0;
+      }
       return static_cast<int>(length);
     }
     case kFeatureUartConfig: {

@@ -16,6 +16,7 @@
 // back with ReadStoredFile.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "hiduart/hid_device.h"
+#include "link/command_codes.h"
 #include "link/protocol.h"
 #include "sim/bridge_faults.h"
 #include "sim/chip_reports.h"
@@ -85,6 +87,8 @@ class CEmulatedBridge {
   bool ReadStoredFile(StorageId id, std::string_view path, std::vector<std::uint8_t>* content);
 
   void SetFaults(const BridgeFaults& faults);
+  // Holds the program up once it reaches the place `hold` names.
+  void SetHoldUp(const HoldUp& hold);
   void SetBusyPolls(int polls);
 
   // Pulls the bridge out at once / puts it back in (a fresh chip; files
@@ -97,6 +101,11 @@ class CEmulatedBridge {
 
   DisplayCounters Counters();
   void ResetCounters();
+  // Reports the system dropped on their way to the program because its
+  // input queue was full (since plugged in).
+  std::uint64_t DroppedReports();
+  // Hold-ups of the program that have happened (see HoldUp).
+  int HoldUpsDone();
   UartSettings Settings();
   bool IsUartEnabled();
 
@@ -119,6 +128,12 @@ class CEmulatedBridge {
   // Plays the line forward to `now`.
   void Advance(TimeNs now);
   void Send(std::vector<ReplyPiece> reply, TimeNs decidedAt);
+  // How long the program is held before writing a report of `count` bytes
+  // (`bytes`), or after reading one; 0 for no hold-up. Counts the bytes of
+  // the request and of its reply as they pass.
+  TimeNs HoldBeforeWrite(const std::uint8_t* bytes, std::size_t count);
+  TimeNs HoldAfterRead(std::size_t count);
+  bool HoldUpMatches(bool inReply, std::uint64_t first, std::size_t count) const;
   // Unplugs when the fault's byte count has crossed the line by `t`.
   bool UnplugIfDue(TimeNs t);
   void UnplugNow();
@@ -134,6 +149,15 @@ class CEmulatedBridge {
   UartSettings m_settings;
   CTxLine m_tx;
   CRxLine m_rx{kDisplaySettings.baudRate};
+
+  // The request the program is writing (bytes since its last transmit
+  // purge, and its code) and the bytes of the reply it has read since its
+  // last receive purge: where a hold-up falls.
+  std::uint64_t m_nRequestBytes = 0;
+  std::array<std::uint8_t, kCodeLength> m_requestCode{};
+  std::uint64_t m_nReplyBytes = 0;
+  HoldUp m_holdUp;
+  int m_nHoldUpsDone = 0;
 
   bool m_bUnplugged = false;
   std::uint64_t m_nTxCrossed = 0;  // host bytes that reached the display since plugged in

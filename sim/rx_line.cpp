@@ -34,42 +34,64 @@ void CRxLine::DropFinishedBursts() {
   }
 }
 
-std::size_t CRxLine::TakeReport(TimeNs now, std::uint8_t* data) {
+void CRxLine::FormReports(TimeNs now) {
   DropFinishedBursts();
-  const TimeNs frame = NextReportAt();
-  if (frame > now) return 0;
-  std::size_t count = 0;
-  for (Burst& burst : m_bursts) {
-    while (count < kMaxReportData && burst.next < burst.bytes.size() &&
-           Arrival(burst, burst.next) <= frame) {
-      data[count++] = burst.bytes[burst.next++];
+  for (TimeNs frame = NextFormAt(); frame <= now; frame = NextFormAt()) {
+    Report report;
+    report.at = frame;
+    for (Burst& burst : m_bursts) {
+      while (report.count < kMaxReportData && burst.next < burst.bytes.size() &&
+             Arrival(burst, burst.next) <= frame) {
+        report.bytes[report.count++] = burst.bytes[burst.next++];
+      }
+      // A later burst's bytes never arrive before this one's.
+      if (burst.next < burst.bytes.size()) break;
     }
-    // A later burst's bytes never arrive before this one's.
-    if (burst.next < burst.bytes.size()) break;
+    DropFinishedBursts();
+    if (m_queue.size() >= m_nQueueReports) {
+      ++m_nDroppedReports;
+    } else {
+      m_queue.push_back(report);
+    }
   }
-  DropFinishedBursts();
+}
+
+std::size_t CRxLine::TakeReport(TimeNs now, std::uint8_t* data) {
+  FormReports(now);
+  if (m_queue.empty()) return 0;
+  const Report& report = m_queue.front();
+  std::copy(report.bytes.begin(), report.bytes.begin() + static_cast<std::ptrdiff_t>(report.count),
+            data);
+  const std::size_t count = report.count;
+  m_queue.pop_front();
   return count;
 }
 
-TimeNs CRxLine::NextReportAt() const {
+TimeNs CRxLine::NextFormAt() const {
   for (const Burst& burst : m_bursts) {
     if (burst.next < burst.bytes.size()) return FrameAtOrAfter(Arrival(burst, burst.next));
   }
   return kNever;
 }
 
+TimeNs CRxLine::NextReportAt() const { return m_queue.empty() ? NextFormAt() : m_queue.front().at; }
+
 void CRxLine::Purge(TimeNs now) {
+  FormReports(now);
   for (Burst& burst : m_bursts) burst.next = std::max(burst.next, ArrivedIn(burst, now));
   DropFinishedBursts();
 }
 
 void CRxLine::Clear() {
   m_bursts.clear();
+  m_queue.clear();
   m_nFinishedBytes = 0;
+  m_nDroppedReports = 0;
   m_lineFreeAt = 0;
 }
 
-std::size_t CRxLine::Waiting(TimeNs now) const {
+std::size_t CRxLine::Waiting(TimeNs now) {
+  FormReports(now);
   std::size_t waiting = 0;
   for (const Burst& burst : m_bursts) {
     const std::size_t arrived = ArrivedIn(burst, now);

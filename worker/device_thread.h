@@ -4,6 +4,7 @@
 // exchanges with the display never block the window.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,11 @@ using dotlink::kReplyMax;
 using dotlink::kReplyPauseMs;
 using dotlink::kTransferBufferSize;
 using dotlink::kTransferReadyTries;
+
+// Tries of one operation while the computer holds the worker up so long
+// that a request may have been cut or a reply may have lost bytes: the
+// first and at most two more. Only a try that went through whole counts.
+constexpr int kHeldUpTries = 3;
 
 class CDeviceThread final : public CThread {
  public:
@@ -73,6 +79,19 @@ class CDeviceThread final : public CThread {
   // lost during the request (unplugged), so the user is told the connection
   // is gone rather than that one file failed.
   std::int32_t Outcome(std::int32_t status) { return Stopping() || !m_port.IsOpen() ? -1 : status; }
+  // Runs `chain` (one try of an operation, setting its status) until a try
+  // went through without the port being held up, at most kHeldUpTries
+  // times. False when every try was held up.
+  template <class Chain>
+  bool RunWhole(Chain chain);
 
   dotlink::CStopSignal m_stop;
+
+ public:
+  // Tries that were held up since the worker was made (for --verbose and
+  // the benchmarks).
+  std::uint32_t HeldUpTries() const { return m_nHeldUpTries.load(); }
+
+ private:
+  std::atomic<std::uint32_t> m_nHeldUpTries{0};
 };

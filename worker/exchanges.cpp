@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The four exchanges every operation is built from. Each writes a request,
-// pauses 50 ms, reads the reply into the transfer buffer (the reply ends when
-// the line stays silent for the read time-out) and checks that the reply
-// begins with the acknowledgement code of the request's pair.
+// reads the reply into the transfer buffer (the reply ends when the line has
+// been silent for the read time-out, counted from 50 ms after the request at
+// the earliest) and checks that the reply begins with the acknowledgement
+// code of the request's pair.
 #include <cstring>
 
 #include "link/result_decoder.h"
@@ -12,8 +13,9 @@ std::uint32_t CDeviceThread::Exchange(const std::uint8_t* request, std::uint32_t
                                       bool* wrote) {
   *wrote = m_port.Write(request, length) != 0;
   if (!*wrote) return 0;
-  dotlink::Clock().SleepFor(dotlink::Ms(kReplyPauseMs), &m_stop);
-  return m_port.Read(m_pBuffer, kReplyMax);
+  // The reply is read from the start of the pause: a long one streams in
+  // meanwhile, and left waiting it would fill the system's input queue.
+  return m_port.ReadReply(m_pBuffer, kReplyMax, kReplyPauseMs);
 }
 
 bool CDeviceThread::HasAck(int pair, std::uint32_t replyLength) const {

@@ -8,7 +8,8 @@ namespace dotlink {
 
 EOutcome ListingOutcome(std::int32_t value) {
   if (value == -1) return EOutcome::Lost;
-  return value == 0 ? EOutcome::Failed : EOutcome::Done;
+  if (value == kResultHeldUp) return EOutcome::HeldUp;
+  return value <= 0 ? EOutcome::Failed : EOutcome::Done;
 }
 
 Listing ListingResult(const std::string& directory, std::int32_t value, const std::uint8_t* reply) {
@@ -27,6 +28,8 @@ CopiedFile CopyOutcome(std::int32_t value, const std::uint8_t* reply) {
   CopiedFile file;
   if (value == -1) {
     file.kind = EOutcome::Lost;
+  } else if (value == kResultHeldUp) {
+    file.kind = EOutcome::HeldUp;
   } else if (reply != nullptr && value >= static_cast<std::int32_t>(kReplyHeaderBytes)) {
     file.kind = EOutcome::Done;
     file.content = reply + kReplyHeaderBytes;
@@ -45,7 +48,23 @@ std::string WithReason(const char* text, int error) { return WithReason(text, Er
 
 EOutcome PasteOutcome(std::int32_t value) {
   if (value == -1) return EOutcome::Lost;
+  if (value == kResultHeldUp) return EOutcome::HeldUp;
   return value == kWriteStored ? EOutcome::Done : EOutcome::Failed;
+}
+
+std::string PasteHeldUpText(const std::string& name) {
+  // TRANSLATORS: a paste whose every try was cut because the computer kept
+  // the program from the line (busy, stopped, swapping); %s is the file.
+  return Format(Tr("The computer held Dotlink up too long; the display may hold an incomplete %s. "
+                   "Paste it again."),
+                name.c_str());
+}
+
+std::string CopyHeldUpText(const std::string& name) {
+  // TRANSLATORS: a copy whose every try lost bytes because the computer kept
+  // the program from the line; nothing was written on the PC. %s is the file.
+  return Format(Tr("The computer held Dotlink up too long; %s was not copied. Copy it again."),
+                name.c_str());
 }
 
 std::string TreeStoppedText(std::size_t listings) {

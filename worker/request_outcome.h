@@ -19,10 +19,17 @@ enum class EOutcome {
   Done,
   Failed,  // this one failed; the next request may still succeed
   Lost,    // the connection is gone: nothing more can be sent
+  // The computer held the worker up so long, try after try, that no try went
+  // through whole: a paste may have left an incomplete file on the display,
+  // a copy or listing brought nothing. The next request may succeed.
+  HeldUp,
 };
 
-// A listing: -1 lost, 0 failed (also a top level without storages), else
-// the storage summary or the reply's length.
+// The value the worker posts for a request whose every try was held up.
+constexpr std::int32_t kResultHeldUp = -2;
+
+// A listing: -1 lost, 0 failed (also a top level without storages),
+// kResultHeldUp held up, else the storage summary or the reply's length.
 EOutcome ListingOutcome(std::int32_t value);
 
 // A listing of `directory` as the rows it shows: the storages for the top
@@ -61,6 +68,11 @@ constexpr const char* kStatusNoContent = N_("no content");
 constexpr const char* kStatusCopying = N_("Copying...");
 constexpr const char* kStatusPasting = N_("pasting...");
 constexpr const char* kStatusClipCopying = N_("Copying to Clipboard...");
+
+// A transfer whose every try was held up, with the file's name: what the
+// display or the PC is left with, and what to do.
+std::string PasteHeldUpText(const std::string& name);
+std::string CopyHeldUpText(const std::string& name);
 
 // Transfers: the outcomes and the questions.
 constexpr const char* kCaptionSuccessful = N_("successful");
@@ -113,6 +125,9 @@ constexpr const char* kReasonNoStorage = N_("no storage to paste into");
 constexpr const char* kReasonNotReplaced = N_("not replaced");
 constexpr const char* kReasonNotStored = N_("the display did not store it");
 constexpr const char* kReasonNotSent = N_("the display did not send it");
+constexpr const char* kReasonPasteHeldUp =
+    N_("the computer held Dotlink up too long; the display may hold an incomplete copy");
+constexpr const char* kReasonCopyHeldUp = N_("the computer held Dotlink up too long; not copied");
 // The summary's parts, and the summary: "4 files pasted, 1 skipped:
 // LONGNAME1.TXT (name does not fit 8.3)."
 std::string FilesPastedText(std::size_t count);

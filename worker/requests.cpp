@@ -11,6 +11,7 @@
 #include "link/device_path.h"
 #include "link/paste_limits.h"
 #include "worker/device_thread.h"
+#include "worker/request_outcome.h"
 
 namespace {
 
@@ -59,6 +60,17 @@ bool CDeviceThread::AssembleWrite(int pair, int fd) {
   return true;
 }
 
+template <class Chain>
+bool CDeviceThread::RunWhole(Chain chain) {
+  for (int attempt = 0; attempt < kHeldUpTries && !Stopping(); ++attempt) {
+    m_port.ResetHoldUps();
+    chain();
+    if (!m_port.HeldUp()) return true;
+    ++m_nHeldUpTries;
+  }
+  return Stopping();
+}
+
 void CDeviceThread::OnOpenDevice() {
   const bool connected = SendCommand(CMD_CONNECT);
   PostResult(WM_DEV_OPENED, 0, connected ? 0 : -1);
@@ -85,11 +97,16 @@ void CDeviceThread::OnListDirectory(const char* path) {
           break;
       }
     }
-    if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
-        WaitReady(CMD_READY, kListReadyTries)) {
-      FetchResult(pair + 1, status);
-    }
-    status = Outcome(status);
+    // A path cut by a hold-up names another directory, and a listing that
+    // lost bytes misses names: neither is shown.
+    const bool whole = RunWhole([&] {
+      status = 0;
+      if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
+          WaitReady(CMD_READY, kListReadyTries)) {
+        FetchResult(pair + 1, status);
+      }
+    });
+    status = Outcome(whole ? status : dotlink::kResultHeldUp);
   }
   PostResult(WM_DEV_LISTED, reinterpret_cast<WPARAM>(m_pBuffer), status);
 }
@@ -103,14 +120,19 @@ void CDeviceThread::OnCopyFile(const char* path, UINT resultMessage) {
         dotlink::FileWirePath(path != nullptr ? path : "", &m_strPath);
     if (storage != dotlink::EStorage::None)
       pair = storage == dotlink::EStorage::UDisk ? CMD_READ_UDISK : CMD_READ_SD;
-    if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
-        WaitReady(CMD_READY, kTransferReadyTries)) {
-      FetchResult(pair + 1, status);
-      // A reply that filled the whole read may have been cut: the file can be
-      // longer than what arrived, so it is not handed out as the file.
-      if (static_cast<std::uint32_t>(status) >= kReplyMax) status = 0;
-    }
-    status = Outcome(status);
+    // A reply that lost bytes on the way in is a file with a hole: it is
+    // fetched again, and never handed out.
+    const bool whole = RunWhole([&] {
+      status = 0;
+      if (pair >= 0 && Assemble(pair, m_strPath) && SendCommand(pair) &&
+          WaitReady(CMD_READY, kTransferReadyTries)) {
+        FetchResult(pair + 1, status);
+        // A reply that filled the whole read may have been cut: the file can be
+        // longer than what arrived, so it is not handed out as the file.
+        if (static_cast<std::uint32_t>(status) >= kReplyMax) status = 0;
+      }
+    });
+    status = Outcome(whole ? status : dotlink::kResultHeldUp);
   }
   PostResult(resultMessage, reinterpret_cast<WPARAM>(m_pBuffer), status);
 }
@@ -125,17 +147,24 @@ void CDeviceThread::OnPasteFile(const char* localPath, const char* directory) {
         directory != nullptr ? directory : "", dotlink::LocalFileName(filePath), &m_strPath);
     if (storage != dotlink::EStorage::None)
       pair = storage == dotlink::EStorage::UDisk ? CMD_WRITE_UDISK : CMD_WRITE_SD;
-    bool assembled = false;
-    if (pair >= 0 && !dotlink::PastePathTooLong(m_strPath.size())) {
-      // Regular files only, opened without blocking: a FIFO would hold the
-      // worker for good.
-      const dotlink::CFileDescriptor file = dotlink::OpenForReading(filePath);
-      assembled = file.IsOpen() && AssembleWrite(pair, file.Get());
-    }  // the file is closed before the display is spoken to
-    if (assembled && SendCommand(pair) && WaitReady(CMD_READY, kTransferReadyTries)) {
-      FetchResult(pair + 1, status);
-    }
-    status = Outcome(status);
+    // A request cut by a hold-up leaves the display with the part that came,
+    // stored under the file's name: the display's answer to it is waited
+    // for, then the whole file goes again and replaces it.
+    const bool whole = RunWhole([&] {
+      status = 0;
+      bool assembled = false;
+      if (pair >= 0 && !dotlink::PastePathTooLong(m_strPath.size())) {
+        // Regular files only, opened without blocking: a FIFO would hold the
+        // worker for good. Each try reads the file afresh, as the reply to the
+        // last one took the transfer buffer.
+        const dotlink::CFileDescriptor file = dotlink::OpenForReading(filePath);
+        assembled = file.IsOpen() && AssembleWrite(pair, file.Get());
+      }  // the file is closed before the display is spoken to
+      if (assembled && SendCommand(pair) && WaitReady(CMD_READY, kTransferReadyTries)) {
+        FetchResult(pair + 1, status);
+      }
+    });
+    status = Outcome(whole ? status : dotlink::kResultHeldUp);
   }
   PostResult(WM_DEV_PASTED, reinterpret_cast<WPARAM>(m_pBuffer), status);
 }

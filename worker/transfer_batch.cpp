@@ -189,7 +189,7 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
     m_bLost = true;
     return;
   }
-  if (outcome == EOutcome::Failed) {
+  if (outcome == EOutcome::Failed || outcome == EOutcome::HeldUp) {
     m_failed.push_back({directory.name, kStatusNoContent});
     m_jobs[m_nCurrent].done = true;
     return;
@@ -269,6 +269,10 @@ void CTransferBatch::Copied(const CopiedFile& file) {
     m_failed.push_back({job.name, kReasonNotSent});
     return;
   }
+  if (file.kind == EOutcome::HeldUp) {
+    m_failed.push_back({job.name, kReasonCopyHeldUp});
+    return;
+  }
   int error = 0;
   if (!WriteFileAtomically(job.target, file.content, file.size, &error, m_mode)) {
     m_failed.push_back({job.name, WithReason(kCreateFileError, error)});
@@ -281,6 +285,12 @@ void CTransferBatch::Copied(const CopiedFile& file) {
 void CTransferBatch::Pasted(EOutcome outcome) {
   Job& job = m_jobs[m_nCurrent];
   job.done = true;
+  if (outcome == EOutcome::HeldUp) {
+    m_failed.push_back({job.name, kReasonPasteHeldUp});
+    // Part of it may be on the display under its name now.
+    m_existing.emplace_back(LocalFileName(job.source));
+    return;
+  }
   if (outcome != EOutcome::Done) {
     if (outcome == EOutcome::Lost) m_bLost = true;
     m_failed.push_back({job.name, kReasonNotStored});

@@ -41,6 +41,15 @@ class HidUartTest : public testing::Test {
 
   fakehid::DeviceState& Device(std::size_t index = 0) { return m_pBackend->State(index); }
 
+  // The time-outs of the device reads that waited (a read also looks for a
+  // report already waiting, with a time-out of 0).
+  std::vector<int> WaitingReads(std::size_t index = 0) {
+    std::vector<int> waits;
+    for (int timeout : Device(index).readTimeouts)
+      if (timeout != 0) waits.push_back(timeout);
+    return waits;
+  }
+
   static constexpr dotlink::TimeNs kStart = dotlink::Ms(1'000'000);
   dotlink::CVirtualClock m_clock{kStart};
   dotlink::CScopedClock m_scoped{m_clock};

@@ -228,8 +228,9 @@ TEST_F(HidUartTest, AReadWithNothingArrivingTimesOutAfterExactlyTheReadTimeOut) 
     EXPECT_EQ(HidUart_Read(m_hDevice, &byte, 1, &read), HID_UART_READ_TIMED_OUT) << c.name;
     EXPECT_EQ(read, 0u) << c.name;
     EXPECT_EQ(m_clock.Now() - start, c.expectedWait) << c.name;
-    ASSERT_FALSE(Device().readTimeouts.empty()) << c.name;
-    EXPECT_EQ(Device().readTimeouts.front(), static_cast<int>(c.readTimeoutMs.value_or(1000)))
+    // A time-out of 0 only looks.
+    const int timeout = static_cast<int>(c.readTimeoutMs.value_or(1000));
+    EXPECT_EQ(WaitingReads(), timeout == 0 ? std::vector<int>{} : std::vector<int>{timeout})
         << c.name;
     HidUart_Close(m_hDevice);
     m_hDevice = nullptr;
@@ -247,7 +248,9 @@ TEST_F(HidUartTest, TheTimeOutRunsFromTheStartOfTheCallRoundedUpToWholeMilliseco
   EXPECT_EQ(HidUart_Read(m_hDevice, buffer.data(), 10, &read), HID_UART_READ_TIMED_OUT);
   ASSERT_EQ(read, 3u);
   EXPECT_THAT(Bytes(buffer.begin(), buffer.begin() + 3), ElementsAre(1, 2, 3));
-  EXPECT_THAT(Device().readTimeouts, ElementsAre(600, 350));
+  // The first wait is for the whole time-out; once the bytes came, a look
+  // 4 ms later for more, then a wait for what is left of it.
+  EXPECT_THAT(WaitingReads(), ElementsAre(600, 346));
   EXPECT_EQ(m_clock.Now() - start, Ms(600) + 400'000);
 }
 
@@ -260,7 +263,7 @@ TEST_F(HidUartTest, ADeviceThatDoesNotWaitCannotMakeAReadSpin) {
   std::uint32_t read = 0;
   EXPECT_EQ(HidUart_Read(m_hDevice, &byte, 1, &read), HID_UART_READ_TIMED_OUT);
   EXPECT_EQ(m_clock.Now() - start, Ms(600));
-  EXPECT_EQ(Device().readTimeouts.size(), 1u);
+  EXPECT_EQ(WaitingReads().size(), 1u);
 }
 
 TEST_F(HidUartTest, AFailingDeviceReadIsAReadErrorWithTheBytesThatCame) {

@@ -110,6 +110,9 @@ HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer
   if (script.failWritesFrom >= 0 && call >= script.failWritesFrom) {
     taken = script.failingWriteTakes < numBytesToWrite ? script.failingWriteTakes : numBytesToWrite;
     status = HID_UART_WRITE_ERROR;
+  } else if (call == script.gapAtWrite) {
+    taken = script.gapTakes < numBytesToWrite ? script.gapTakes : numBytesToWrite;
+    status = HID_UART_WRITE_GAP;
   }
   fake::g_written[n].insert(fake::g_written[n].end(), buffer, buffer + taken);
   *numBytesWritten = taken;
@@ -130,6 +133,24 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
     dotlink::Clock().SleepFor(dotlink::Ms(600));
     return HID_UART_READ_TIMED_OUT;
   }
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t gapMs) {
+  fake::Log("SetWriteGapLimit", device->number, gapMs);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* transmitFifoSize,
+                                      std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
+                                      std::uint8_t* lineBreakStatus) {
+  fake::Log("GetUartStatus", device->number, 0);
+  if (transmitFifoSize != nullptr) *transmitFifoSize = 0;
+  if (receiveFifoSize != nullptr) *receiveFifoSize = 0;
+  if (errorStatus != nullptr) {
+    *errorStatus = g_devices.at(device->number).overrun ? HID_UART_OVERRUN_ERROR : 0;
+  }
+  if (lineBreakStatus != nullptr) *lineBreakStatus = 0;
   return HID_UART_SUCCESS;
 }
 

@@ -24,6 +24,12 @@ struct Device {
   // `failingWriteTakes` bytes as written.
   int failWritesFrom = -1;
   std::uint32_t failingWriteTakes = 0;
+  // Write call `gapAtWrite` (0-based) reports the line may have fallen
+  // silent (HID_UART_WRITE_GAP), taking `gapTakes` bytes.
+  int gapAtWrite = -1;
+  std::uint32_t gapTakes = 0;
+  // The status read reports an overrun: bytes may have been lost.
+  bool overrun = false;
   std::deque<std::uint8_t> incoming;  // bytes a read hands out, one per call
 };
 

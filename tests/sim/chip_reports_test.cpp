@@ -146,7 +146,10 @@ TEST_F(ChipReportsTest, TransmitPurgeDropsWhatIsNotOnTheLineYet) {
   EXPECT_EQ(m_host->ReadReply(), Reply(CMD_CONNECT));
 }
 
-TEST_F(ChipReportsTest, ReceivePurgeDropsWhatArrivedButNotWhatComesLater) {
+// The chip's receive purge drops the bytes in its FIFO, those that arrived
+// since the last USB frame; the reports the system took from it before stay
+// queued for the program, and what arrives later is not touched.
+TEST_F(ChipReportsTest, ReceivePurgeDropsWhatTheChipHoldsNotWhatTheSystemQueued) {
   CEmulatedBridge& bridge = Attach();
   std::vector<std::uint8_t> content(2000);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>(i % 251);
@@ -156,17 +159,21 @@ TEST_F(ChipReportsTest, ReceivePurgeDropsWhatArrivedButNotWhatComesLater) {
   m_clock.SleepUntil(start, nullptr);
   ASSERT_TRUE(m_host->Write(Code(2 * CMD_UDISK_READ_RESULT)));
   // The reply starts when the code is complete, 130208 ns later; 50 ms on,
-  // 1152 of its bytes have arrived.
+  // 1152 of its bytes have arrived, all but the last few already in reports.
   m_clock.SleepUntil(start + 130208 + Ms(50), nullptr);
   std::uint8_t status[7] = {kFeatureUartStatus};
   ASSERT_EQ(m_host->Device().GetFeatureReport(status, sizeof status), 7);
-  EXPECT_EQ(status[3] << 8 | status[4], 1152);
+  const std::size_t inChip = static_cast<std::size_t>(status[3] << 8 | status[4]);
+  EXPECT_GT(inChip, 0u);
+  EXPECT_LT(inChip, 24u) << "no more than one frame's bytes wait in the chip";
   ASSERT_TRUE(m_host->Purge(kPurgeReceive));
   ASSERT_EQ(m_host->Device().GetFeatureReport(status, sizeof status), 7);
   EXPECT_EQ(status[3] << 8 | status[4], 0);
 
   const Bytes reply = Reply(CMD_UDISK_READ_RESULT, content);
-  EXPECT_EQ(m_host->ReadReply(), Bytes(reply.begin() + 1152, reply.end()));
+  Bytes expected(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(1152 - inChip));
+  expected.insert(expected.end(), reply.begin() + 1152, reply.end());
+  EXPECT_EQ(m_host->ReadReply(), expected);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(RequestOutcome, ListingRowsByDirectory) {
       {"\\U Disk\\", length, reply, EOutcome::Done, book},
       {"\\U Disk\\", 3, reply, EOutcome::Done, {}},  // an empty storage
       {"\\U Disk\\", length, nullptr, EOutcome::Done, {}},
-      {"\\U Disk\\", -2, reply, EOutcome::Done, {}},  // never read as a length
+      {"\\U Disk\\", -3, reply, EOutcome::Failed, {}},  // never read as a length
+      {"\\U Disk\\", kResultHeldUp, reply, EOutcome::HeldUp, {}},
       {"\\U Disk\\", -1, reply, EOutcome::Lost, {}},
       {"\\U Disk\\", 0, reply, EOutcome::Failed, {}},
   };

@@ -58,7 +58,9 @@ void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
   } else {
     m_listings.Keep(m_strCurDir, listing.rows);
   }
-  if (listing.kind == dotlink::EOutcome::Failed || m_strCurDir == "\\") ShowConnected();
+  if (listing.kind == dotlink::EOutcome::Failed || listing.kind == dotlink::EOutcome::HeldUp ||
+      m_strCurDir == "\\")
+    ShowConnected();
   ShowListing(listing.rows);
 }
 

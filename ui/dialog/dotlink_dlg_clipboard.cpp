@@ -58,6 +58,8 @@ void CDotlinkDlg::OnClipCopyResult(WPARAM buffer, LPARAM lParam) {
   if (copied) {
     SetProgressText(100);
     Tell(this, kClipCopySucceeded, kCaptionSuccessful);
+  } else if (file.kind == dotlink::EOutcome::HeldUp) {
+    Tell(this, dotlink::CopyHeldUpText(m_strClipName), kCaptionError);
   } else {
     Tell(this, kClipCopyError, kCaptionError);
   }

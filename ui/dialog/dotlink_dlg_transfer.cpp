@@ -16,6 +16,7 @@
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
+#include "link/device_path.h"
 #include "link/paste_rules.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
@@ -179,6 +180,10 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
   }
   if (file.kind == dotlink::EOutcome::Failed) {
     Tell(this, kCopyError, kCaptionError);
+  } else if (file.kind == dotlink::EOutcome::HeldUp) {
+    // Nothing whole came: the file on the PC stays as it was.
+    Tell(this, dotlink::CopyHeldUpText(std::string(dotlink::DisplayFileName(m_strDevFile))),
+         kCaptionError);
   } else if (int error = 0;
              !dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size, &error)) {
     // The reason after the text: a full disk, a read-only folder or a
@@ -209,6 +214,8 @@ void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
   if (outcome == dotlink::EOutcome::Done) {
     if (pending == EPendingClose::None) SetProgressText(100);
     Tell(this, kPasteSucceeded, kCaptionSuccessful);
+  } else if (outcome == dotlink::EOutcome::HeldUp) {
+    Tell(this, dotlink::PasteHeldUpText(dotlink::PastedFileName(m_strLocalFile)), kCaptionError);
   } else {
     Tell(this, kPasteError, kCaptionError);
   }
