@@ -78,13 +78,17 @@ std::uint32_t CHidUartPort::Write(const std::uint8_t* data, std::uint32_t length
     std::uint32_t temp = 0;
     const HID_UART_STATUS status = HidUart_Write(m_hDevice, data + total, chunk, &temp);
     total += temp;
-    if (status == HID_UART_WRITE_GAP) ++m_nCutRequests;
+    // A write the bridge took too late, or that took longer than its
+    // time-out (the program held up inside it), may have been cut by the
+    // display's idle gap: the display ends the request and stores the part.
+    if (status == HID_UART_WRITE_GAP || status == HID_UART_WRITE_TIMED_OUT) ++m_nCutRequests;
     if (status != HID_UART_SUCCESS) break;
     if (total < 3) {
       // The display takes the command code's bytes one at a time.
       Pause(kHeaderPauseMs, m_pStop);
     } else {
-      if (total == 3) HidUart_SetWriteGapLimit(m_hDevice, dotlink::kRequestGapLimitMs);
+      if (total == 3 && length > 3)
+        HidUart_SetWriteGapLimit(m_hDevice, dotlink::kRequestGapLimitMs);
       chunk = length - total < kWriteChunk ? length - total : kWriteChunk;
     }
   }

@@ -20,6 +20,7 @@ class CFakeDevice final : public dotlink::IHidDevice {
   int WriteReport(const std::uint8_t* data, std::size_t length) override {
     const int call = m_pState->writeCalls++;
     if (call == m_pState->failWriteAt) return -1;
+    if (call == m_pState->holdAtWrite) dotlink::Clock().SleepFor(m_pState->holdFor);
     dotlink::Clock().SleepFor(m_pState->writeTakes);
     m_pState->written.emplace_back(data, data + length);
     return static_cast<int>(length);
@@ -50,7 +51,13 @@ class CFakeDevice final : public dotlink::IHidDevice {
     return static_cast<int>(length);
   }
 
-  int GetFeatureReport(std::uint8_t*, std::size_t) override { return -1; }
+  int GetFeatureReport(std::uint8_t* data, std::size_t length) override {
+    if (length == 0 || data[0] != dotlink::cp2110::kReportUartStatus) return -1;
+    const auto report = dotlink::cp2110::EncodeUartStatus(m_pState->uartStatus);
+    if (length < report.size()) return -1;
+    std::memcpy(data, report.data(), report.size());
+    return static_cast<int>(report.size());
+  }
 
  private:
   DeviceState* m_pState;

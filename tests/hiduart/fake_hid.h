@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "hiduart/cp2110_reports.h"
 #include "hiduart/hid_device.h"
 
 namespace fakehid {
@@ -35,6 +36,12 @@ struct DeviceState {
   dotlink::TimeNs writeTakes = 0;       // each WriteReport blocks this long
   std::set<std::uint8_t> failFeatures;  // feature report ids that fail
   bool waitsOffTheClock = false;        // a time-out returns at once
+  // This WriteReport call (0-based) is held this long before the device
+  // takes its report: the program held up inside the write.
+  int holdAtWrite = -1;
+  dotlink::TimeNs holdFor = 0;
+  // What Get UART Status answers.
+  dotlink::cp2110::UartStatus uartStatus;
 
   // Log.
   std::vector<Bytes> written;   // output reports taken

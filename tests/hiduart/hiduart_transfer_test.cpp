@@ -364,4 +364,103 @@ TEST_F(HidUartTest, ATransmitFlushKeepsReceivedBytes) {
   EXPECT_EQ(buffer, Sequence(9, 1));
 }
 
+// ---- Hold-ups -------------------------------------------------------------
+
+// The line at 230400 baud 8N1: 63 bytes take 2.73 ms. With a gap limit, a
+// write stops once the line may have been silent that long since the bytes
+// before, whether the program was held between two writes or inside one.
+TEST_F(HidUartTest, AWriteStopsOnceTheLineMayHaveFallenSilent) {
+  struct Case {
+    const char* name;
+    std::uint32_t limitMs;
+    dotlink::TimeNs between;     // the clock moves on between the two writes
+    int holdAtWrite;             // a report of the second write held 20 ms
+    dotlink::TimeNs writeTakes;  // each report blocks this long
+    HID_UART_STATUS second;
+    std::uint32_t secondWritten;
+  };
+  const Case cases[] = {
+      {"no limit, long pause", 0, Ms(500), -1, 0, HID_UART_SUCCESS, 126},
+      {"within the limit", 12, Ms(10), -1, 0, HID_UART_SUCCESS, 126},
+      // 63 bytes keep the line busy 2.73 ms: 15 ms later it has been silent
+      // for more than 12.
+      {"held between the writes", 12, Ms(15), -1, 0, HID_UART_WRITE_GAP, 0},
+      // The first report of the second write is taken 20 ms late: counted,
+      // but the write stops there.
+      {"held inside the write", 12, 0, 1, 0, HID_UART_WRITE_GAP, 63},
+      // A device that blocks while its buffer drains is no silence.
+      {"a write that blocks", 12, 0, -1, 2'734'000, HID_UART_SUCCESS, 126},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOneBridge();
+    ASSERT_EQ(HidUart_SetUartConfig(m_hDevice, 230400, HID_UART_EIGHT_DATA_BITS, HID_UART_NO_PARITY,
+                                    HID_UART_SHORT_STOP_BIT, HID_UART_NO_FLOW_CONTROL),
+              HID_UART_SUCCESS);
+    Device().writeTakes = c.writeTakes;
+    Device().holdAtWrite = c.holdAtWrite;
+    Device().holdFor = Ms(20);
+    const Bytes data = Sequence(126);
+    std::uint32_t written = 0;
+    ASSERT_EQ(HidUart_Write(m_hDevice, data.data(), 63, &written), HID_UART_SUCCESS);
+    // The silence is counted from the bytes before, whenever the limit came.
+    ASSERT_EQ(HidUart_SetWriteGapLimit(m_hDevice, c.limitMs), HID_UART_SUCCESS);
+    m_clock.Advance(c.between);
+    EXPECT_EQ(HidUart_Write(m_hDevice, data.data(), 126, &written), c.second);
+    EXPECT_EQ(written, c.secondWritten);
+    EXPECT_EQ(Device().written.size(), 1 + (c.secondWritten + 62) / 63)
+        << "nothing handed over after the silence was seen";
+    HidUart_Close(m_hDevice);
+    m_hDevice = nullptr;
+  }
+}
+
+// Reports read between two sightings of an empty queue: from 56 on the
+// system's queue of 64 may have overflowed, and the status says overrun
+// once, then no more. A receive flush forgets it with what it drops.
+TEST_F(HidUartTest, ManyReportsBetweenTwoEmptySightingsReadAsAPossibleOverrun) {
+  struct Case {
+    const char* name;
+    int before;  // reports waiting together
+    int after;   // more, after a moment the queue was seen empty
+    bool flush;
+    bool overrun;
+  };
+  const Case cases[] = {
+      {"55 waiting", 55, 0, false, false},
+      {"56 waiting", 56, 0, false, true},
+      {"two batches of 40", 40, 40, false, false},
+      {"56 waiting, then a flush", 56, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOneBridge();
+    for (int i = 0; i < c.before + c.after; ++i) {
+      fakehid::Input input{DataReport(1, static_cast<std::uint8_t>(i))};
+      if (i == c.before) input.delay = Ms(1);  // the queue runs dry first
+      Device().inputs.push_back(input);
+    }
+    Device().uartStatus.txFifoCount = 7;
+    Bytes buffer(static_cast<std::size_t>(c.before + c.after));
+    std::uint32_t read = 0;
+    ASSERT_EQ(
+        HidUart_Read(m_hDevice, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &read),
+        HID_UART_SUCCESS);
+    if (c.flush) {
+      ASSERT_EQ(HidUart_FlushBuffers(m_hDevice, false, true), HID_UART_SUCCESS);
+    }
+    std::uint16_t transmit = 0;
+    std::uint8_t errors = 0xFF;
+    ASSERT_EQ(HidUart_GetUartStatus(m_hDevice, &transmit, nullptr, &errors, nullptr),
+              HID_UART_SUCCESS);
+    EXPECT_EQ(transmit, 7u) << "the chip's own counts come through";
+    EXPECT_EQ((errors & HID_UART_OVERRUN_ERROR) != 0, c.overrun);
+    ASSERT_EQ(HidUart_GetUartStatus(m_hDevice, nullptr, nullptr, &errors, nullptr),
+              HID_UART_SUCCESS);
+    EXPECT_EQ(errors, 0) << "read once, then cleared";
+    HidUart_Close(m_hDevice);
+    m_hDevice = nullptr;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "base/clock.h"
@@ -287,6 +288,99 @@ TEST_F(PortTest, CloseFlushesThenClosesAndTheDestructorCloses) {
   }
   EXPECT_EQ(CallNames(), (std::vector<std::string>{"FlushBuffers", "Close"}))
       << "the destructor closes the device";
+}
+
+// ---- Hold-ups ---------------------------------------------------------------
+
+// The code's bytes may have pauses between them; the rest of a request may
+// not: the gap limit holds from the third byte to the end of the write. A
+// write the bridge reports as gapped (or timed out) stops there and counts
+// as a cut request.
+TEST_F(PortTest, TheRestOfARequestMayNotPauseAndAGapCutsIt) {
+  struct Case {
+    const char* name;
+    int gapAtWrite;
+    HID_UART_STATUS failWith;  // the call that fails
+    std::uint32_t written;
+    std::uint32_t cut;
+  };
+  const Case cases[] = {
+      {"whole", -1, HID_UART_SUCCESS, 5000, 0},
+      {"gap in the first piece", 3, HID_UART_WRITE_GAP, 103, 1},
+      {"gap in the last piece", 4, HID_UART_WRITE_GAP, 4199, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Reset({fake::Device{}});
+    CHidUartPort port;
+    OpenOne(port);
+    fake::DeviceAt(0).gapAtWrite = c.gapAtWrite;
+    fake::DeviceAt(0).gapTakes = 100;
+    std::vector<std::uint8_t> data(5000, 0x41);
+    EXPECT_EQ(port.Write(data.data(), 5000), c.written);
+    EXPECT_EQ(port.CutRequests(), c.cut);
+    EXPECT_EQ(port.HeldUp(), c.cut != 0);
+    std::vector<std::uint32_t> limits;
+    for (const fake::Call& call : fake::CallsNamed("SetWriteGapLimit"))
+      limits.push_back(call.count);
+    EXPECT_THAT(limits, ElementsAre(0u, dotlink::kRequestGapLimitMs, 0u));
+    // The limit comes after the third byte's write, before the fourth's.
+    const std::vector<std::string> names = CallNames();
+    const auto limit = std::find(names.begin(), names.end(), "SetWriteGapLimit") + 1;
+    EXPECT_EQ(std::count(names.begin(), std::find(limit, names.end(), "SetWriteGapLimit"), "Write"),
+              3);
+  }
+  // A bare code has nothing after it to guard.
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  OpenOne(port);
+  EXPECT_EQ(port.Write(kProbe, 3), 3u);
+  for (const fake::Call& call : fake::CallsNamed("SetWriteGapLimit")) EXPECT_EQ(call.count, 0u);
+  port.ResetHoldUps();
+  EXPECT_FALSE(port.HeldUp());
+}
+
+// A reply read while the bridge reports an overrun may have lost bytes on
+// the way in: it counts as incomplete. The status is asked only when bytes
+// came, before the flush that would forget it.
+TEST_F(PortTest, AReplyWithAnOverrunCountsAsIncomplete) {
+  for (const bool overrun : {false, true}) {
+    SCOPED_TRACE(overrun);
+    fake::Reset({fake::Device{}});
+    CHidUartPort port;
+    OpenOne(port);
+    fake::DeviceAt(0).overrun = overrun;
+    fake::DeviceAt(0).incoming = {0xFF, 0xFF, 0xC6, 0x41};
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 4u);
+    EXPECT_EQ(port.IncompleteReplies(), overrun ? 1u : 0u);
+    const std::vector<std::string> names = CallNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "GetUartStatus");
+    EXPECT_EQ(names.back(), "FlushBuffers");
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(fake::CallsNamed("GetUartStatus").size(), 1u) << "no status for an empty reply";
+  }
+}
+
+// A reply read from the start of the pause that follows its request: its
+// first byte may wait for the pause and the read time-out together, the
+// next ones for the time-out alone, as when reading starts after the pause.
+TEST_F(PortTest, AReplyReadDuringThePauseCountsSilenceFromItsEnd) {
+  fake::Reset({fake::Device{}});
+  CHidUartPort port;
+  OpenOne(port);
+  fake::DeviceAt(0).incoming = {0xFF, 0xFF, 0xB4};
+  std::uint8_t buffer[8] = {};
+  const dotlink::TimeNs start = m_clock.Now();
+  EXPECT_EQ(port.ReadReply(buffer, sizeof buffer, 50), 3u);
+  std::vector<std::uint32_t> timeouts;
+  for (const fake::Call& call : fake::CallsNamed("SetTimeouts")) timeouts.push_back(call.count);
+  // Read and write time-outs, as the fake logs them.
+  EXPECT_THAT(timeouts, ElementsAre(650u * 10000 + 600, 600u * 10000 + 600));
+  // The bytes came at once; the fourth read waited out the pause and the
+  // time-out (the fake's reads wait 600 ms).
+  EXPECT_EQ(m_clock.Now() - start, Ms(600));
 }
 
 }  // namespace
