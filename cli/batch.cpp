@@ -42,6 +42,9 @@ EEnd RunJobs(IDisplaySession& session, const std::vector<Job>& jobs, CReport& re
   std::vector<std::string> failedFolders;  // each with a trailing '/'
   std::size_t number = 0;
   for (const Job& job : jobs) {
+    // Ctrl+Z during the file before stops the program here, before the
+    // next file's progress line; a stop signal sent meanwhile ends it.
+    SuspendIfRequested();
     if (InterruptRequested()) {
       report.NotTried(files - number);
       return EEnd::Interrupted;

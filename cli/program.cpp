@@ -17,6 +17,29 @@
 
 namespace dotlink {
 
+namespace {
+
+int RunCommand(CSession& session, const CommandLine& line) {
+  const CProgress progress = CProgress::ForStandardError();
+  const std::vector<std::string>& operands = line.operands;
+  switch (line.command) {
+    case ECommand::List:
+      return RunList(session, operands[0]);
+    case ECommand::Get:
+      return RunGet(session, operands[0], operands[1], progress);
+    case ECommand::GetTree:
+      return RunGetTree(session, operands[0], operands[1], progress);
+    case ECommand::Put:
+      return RunPut(session, operands, progress);
+    case ECommand::Help:
+    case ECommand::Version:
+      break;
+  }
+  return kExitUsage;
+}
+
+}  // namespace
+
 int RunDotlinkCli(int argc, const char* const* argv) {
   CommandLine line;
   if (!ParseCommandLine(argc, argv, &line)) {
@@ -46,29 +69,20 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     std::fprintf(stderr, "%s\n", Tr(kStatusNotOpen));
     for (const std::string& words : DescribeProbe(session.Probe()))
       std::fprintf(stderr, "%s\n", words.c_str());
+    SuspendIfRequested();
     return kExitNoDisplay;
   }
+  SuspendIfRequested();
   if (InterruptRequested()) {
     std::fputs(Tr("Interrupted.\n"), stderr);
     return InterruptExitStatus();
   }
 
-  const CProgress progress = CProgress::ForStandardError();
-  const std::vector<std::string>& operands = line.operands;
-  switch (line.command) {
-    case ECommand::List:
-      return RunList(session, operands[0]);
-    case ECommand::Get:
-      return RunGet(session, operands[0], operands[1], progress);
-    case ECommand::GetTree:
-      return RunGetTree(session, operands[0], operands[1], progress);
-    case ECommand::Put:
-      return RunPut(session, operands, progress);
-    case ECommand::Help:
-    case ECommand::Version:
-      break;
-  }
-  return kExitUsage;
+  const int status = RunCommand(session, line);
+  // Ctrl+Z during the last request: the program stops after its report and
+  // exits when continued.
+  SuspendIfRequested();
+  return status;
 }
 
 }  // namespace dotlink

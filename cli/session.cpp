@@ -11,8 +11,8 @@ namespace dotlink {
 
 namespace {
 
-// How often a wait for a result looks whether Ctrl+C was pressed, so the
-// user hears at once that it was taken.
+// How often a wait for a result looks whether Ctrl+C or Ctrl+Z was
+// pressed, so the user hears at once that it was taken.
 constexpr std::uint32_t kInterruptLookMs = 200;
 
 WPARAM PathParam(const std::string& path) { return reinterpret_cast<WPARAM>(path.c_str()); }
@@ -63,7 +63,11 @@ bool CSession::Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessa
     if (m_window.Wait(result, kInterruptLookMs)) {
       if (result.message == resultMessage) return true;
     } else if (FirstNoticeOfInterrupt()) {
-      std::fputs(Tr("Stopping once the current request has ended.\n"), stderr);
+      SayDuringRequest(Tr("Stopping once the current request has ended.\n"));
+    } else if (FirstNoticeOfSuspend()) {
+      // TRANSLATORS: after Ctrl+Z: the program stops as a job (the shell's
+      // fg makes it go on) once the request to the display under way ends.
+      SayDuringRequest(Tr("Suspending once the current request has ended.\n"));
     }
   }
 }

@@ -43,6 +43,8 @@ EEnd CTreePlanner::Plan(const std::string& deviceDirectory, const std::string& l
     case CTreeLimits::EVerdict::StoppedAgain:
       return EEnd::Completed;
   }
+  SuspendIfRequested();
+  if (InterruptRequested()) return EEnd::Interrupted;
   m_progress.Listing(deviceDirectory);
   std::vector<ListingRow> rows;
   const Outcome listed = ListDirectory(m_session, deviceDirectory, &rows);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -39,6 +40,73 @@ int ExitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 
   argv.push_back(nullptr);
   ::execv(DOTLINK_CLI, argv.data());
   ::_exit(98);
+}
+
+// On the terminal of the calling process: a signal typed on it (Ctrl+C,
+// Ctrl+Z) would otherwise throw away output not yet read.
+void KeepOutputOnSignals() {
+  termios settings{};
+  ::tcgetattr(STDIN_FILENO, &settings);
+  settings.c_lflag |= NOFLSH;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+}
+
+// What the shell below prints on the terminal when its job stops:
+// "[stopped PID]" on a line of its own.
+constexpr char kStoppedMark[] = "[stopped ";
+
+// The signals a shell with job control keeps away from itself; its job
+// gets them back.
+constexpr int kShellSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+// In the child forkpty made, which leads the terminal's session: a shell
+// with job control running one command in the foreground, in real time.
+// The program runs in a process group of its own that holds the terminal.
+// When it stops, the shell takes the terminal back, prints the mark and
+// waits for a line ("fg"), then gives the terminal back and continues the
+// group. The shell ends as the program did.
+[[noreturn]] void RunAsShell(std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& language) {
+  KeepOutputOnSignals();
+  for (const int signal : kShellSignals) ::signal(signal, SIG_IGN);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    for (const int signal : kShellSignals) ::signal(signal, SIG_DFL);
+    ExecCli(args, true, language);
+  }
+  if (job < 0) ::_exit(96);
+  ::setpgid(job, job);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) != job) ::_exit(95);
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::kill(::getpid(), WTERMSIG(status));
+      ::_exit(94);
+    }
+    if (!WIFSTOPPED(status)) continue;
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    char mark[64];
+    const int length = std::snprintf(mark, sizeof mark, "\n%s%d]\n", kStoppedMark, job);
+    if (::write(STDOUT_FILENO, mark, static_cast<std::size_t>(length)) != length) ::_exit(93);
+    char typed = 0;
+    while (typed != '\n')
+      if (::read(STDIN_FILENO, &typed, 1) != 1) ::_exit(92);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(-job, SIGCONT);
+  }
+}
+
+// A process's state as /proc shows it: 'T' stopped, 'S' sleeping...; '?'
+// when it cannot be read.
+char ProcessState(pid_t pid) {
+  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '?';
 }
 
 }  // namespace
@@ -97,11 +165,7 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
   int terminal = -1;
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    // Ctrl+C would otherwise throw away output not yet read.
-    termios settings{};
-    ::tcgetattr(STDIN_FILENO, &settings);
-    settings.c_lflag |= NOFLSH;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+    KeepOutputOnSignals();
     ExecCli(args, options.realTime, m_language);
   }
   CliRun run;
@@ -142,6 +206,60 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
   if (options.interruptAfter != nullptr) {
     EXPECT_TRUE(interrupted) << "never printed " << options.interruptAfter;
   }
+  return run;
+}
+
+JobRun CliTest::CliAsJob(std::vector<std::string> args, const std::vector<Keys>& keys,
+                         const std::function<void(const std::string& printed)>& whileStopped) {
+  args.insert(args.begin(), {"--simulate", m_display.string()});
+  int terminal = -1;
+  const pid_t shell = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (shell == 0) RunAsShell(args, m_language);
+  JobRun run;
+  if (shell < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  std::size_t typed = 0;     // entries of `keys` typed so far
+  std::size_t keysFrom = 0;  // where the next entry's text is looked for
+  std::size_t marksFrom = 0;
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, kOutputTimeoutMs) <= 0) {
+      ADD_FAILURE() << "no output for " << kOutputTimeoutMs << " ms; so far:\n" << run.err;
+      ::kill(shell, SIGKILL);  // the program then gets SIGHUP
+      break;
+    }
+    char chunk[4096];
+    const ssize_t n = ::read(terminal, chunk, sizeof chunk);
+    if (n <= 0) break;  // the program and the shell have ended
+    for (ssize_t i = 0; i < n; ++i)
+      if (chunk[i] != '\r') run.err.push_back(chunk[i]);
+    for (; typed < keys.size(); ++typed) {
+      const std::size_t at = run.err.find(keys[typed].after, keysFrom);
+      if (at == std::string::npos) break;
+      keysFrom = at + std::strlen(keys[typed].after);
+      const std::string& bytes = keys[typed].keys;
+      EXPECT_EQ(::write(terminal, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The shell prints its mark after all the program wrote before it stopped.
+    for (;;) {
+      const std::size_t mark = run.err.find(kStoppedMark, marksFrom);
+      const std::size_t end = mark == std::string::npos ? mark : run.err.find("]\n", mark);
+      if (end == std::string::npos) break;
+      marksFrom = end;
+      const pid_t job = std::atoi(run.err.c_str() + mark + std::strlen(kStoppedMark));
+      EXPECT_EQ(ProcessState(job), 'T') << "the shell saw the program stop; /proc did not";
+      ++run.stops;
+      whileStopped(run.err.substr(0, mark));
+      EXPECT_EQ(::write(terminal, "fg\n", 3), 3);
+    }
+  }
+  int status = 0;
+  ::waitpid(shell, &status, 0);
+  ::close(terminal);
+  run.status = ExitStatusOf(status);
+  if (typed < keys.size()) ADD_FAILURE() << "never printed " << keys[typed].after;
   return run;
 }
 

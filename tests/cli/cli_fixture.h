@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,18 @@ struct TerminalOptions {
   int signal = 0;
 };
 
+// Keys typed on the terminal once the output holds `after`, looked for
+// past where the previous keys' text was found. "\x1a" is Ctrl+Z, "\x03"
+// Ctrl+C.
+struct Keys {
+  const char* after;
+  std::string keys;
+};
+
+struct JobRun : CliRun {
+  int stops = 0;  // how often the program stopped and was continued
+};
+
 std::string Slurp(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& content);
 // Every folder and file below `root`: relative path and content ("<dir>"
@@ -45,6 +58,13 @@ class CliTest : public testing::Test {
   CliRun Cli(std::vector<std::string> args, bool simulate = true);
   // The same on a terminal, with --simulate.
   CliRun CliOnTerminal(std::vector<std::string> args, const TerminalOptions& options = {});
+  // The same in real time as a shell with job control runs a command: in a
+  // process group of its own that holds the terminal, the shell waiting for
+  // it to end or stop. Each time it stops, the test checks that it is
+  // stopped, `whileStopped` gets what it printed until then, and `fg`
+  // continues it.
+  JobRun CliAsJob(std::vector<std::string> args, const std::vector<Keys>& keys,
+                  const std::function<void(const std::string& printed)>& whileStopped);
 
   // Every file of the simulated display with its content.
   std::vector<std::pair<std::string, std::string>> DisplayFiles() const;
