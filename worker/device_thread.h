@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/clock.h"
@@ -12,6 +13,7 @@
 #include "link/hid_uart_port.h"
 #include "link/protocol.h"
 #include "worker/device_messages.h"
+#include "worker/realtime_scheduling.h"
 #include "worker/thread.h"
 
 using dotlink::kListReadyTries;
@@ -75,4 +77,15 @@ class CDeviceThread final : public CThread {
   std::int32_t Outcome(std::int32_t status) { return Stopping() || !m_port.IsOpen() ? -1 : status; }
 
   dotlink::CStopSignal m_stop;
+
+  // Real-time scheduling (worker/realtime_scheduling.h): each thread that
+  // serves requests asks once, before its first request.
+ public:
+  // What the last thread got; on any thread, after that thread's first result.
+  dotlink::RealtimeScheduling Realtime() const;
+
+ private:
+  void AskForRealtime();
+  mutable std::mutex m_realtimeMutex;
+  dotlink::RealtimeScheduling m_realtime;
 };

@@ -23,12 +23,15 @@ constexpr int kOutputTimeoutMs = 120'000;
 
 int ExitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
 // In the child: the environment of a run, then the program. The language
-// is English unless `language` names variables to set.
-[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime,
-                          const std::vector<std::pair<std::string, std::string>>& language) {
+// is English unless `language` names variables to set; `others` are set too.
+[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime, const Variables& language,
+                          const Variables& others) {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
   for (const auto& [name, value] : language) ::setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [name, value] : others) ::setenv(name.c_str(), value.c_str(), 1);
   if (realTime)
     ::unsetenv("DOTLINK_VIRTUAL_TIME");
   else
@@ -81,7 +84,7 @@ CliRun CliTest::Cli(std::vector<std::string> args, bool simulate) {
       ::_exit(99);
     if (m_bAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(97);
-    ExecCli(args, false, m_language);
+    ExecCli(args, false, m_language, m_environment);
   }
   CliRun run;
   int status = 0;
@@ -102,7 +105,7 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
     ::tcgetattr(STDIN_FILENO, &settings);
     settings.c_lflag |= NOFLSH;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-    ExecCli(args, options.realTime, m_language);
+    ExecCli(args, options.realTime, m_language, m_environment);
   }
   CliRun run;
   if (pid < 0) {
