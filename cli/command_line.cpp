@@ -32,10 +32,10 @@ bool NamesAStorage(const std::string& windowPath, std::string* problem) {
 // like, the storages' names and the exit statuses stay as they are.
 const char kUsageText[] =
     N_("Usage:\n"
-       "  dotlink-cli [--simulate DIR] ls DEVICE-DIR\n"
-       "  dotlink-cli [--simulate DIR] get DEVICE-FILE LOCAL-FILE\n"
-       "  dotlink-cli [--simulate DIR] get -r DEVICE-DIR LOCAL-DIR\n"
-       "  dotlink-cli [--simulate DIR] put LOCAL-FILE... DEVICE-DIR\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] ls DEVICE-DIR\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] get DEVICE-FILE LOCAL-FILE\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] get -r DEVICE-DIR LOCAL-DIR\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] put LOCAL-FILE... DEVICE-DIR\n"
        "  dotlink-cli --help | --version\n"
        "\n"
        "ls      lists a directory of the display; the top level lists the storages\n"
@@ -63,6 +63,8 @@ const char kUsageText[] =
        "\n"
        "--simulate DIR  talk to a simulated display whose storages are the\n"
        "                folders 'U Disk' and 'SD Card' inside DIR\n"
+       "--verbose       also say on standard error whether the transfers run\n"
+       "                with real-time priority\n"
        "\n"
        "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
        "3 no display answered, or the connection was lost; 130 interrupted\n"
@@ -79,10 +81,19 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
       return true;
     }
   }
-  if (arg + 1 < argc && std::string_view(argv[arg]) == "--simulate") {
-    parsed->simulated = true;
-    parsed->simulateFolder = argv[arg + 1];
-    arg += 2;
+  // The options, each at most once, in either order.
+  for (;;) {
+    const std::string_view option = arg < argc ? argv[arg] : "";
+    if (option == "--simulate" && arg + 1 < argc && !parsed->simulated) {
+      parsed->simulated = true;
+      parsed->simulateFolder = argv[arg + 1];
+      arg += 2;
+    } else if (option == "--verbose" && !parsed->verbose) {
+      parsed->verbose = true;
+      ++arg;
+    } else {
+      break;
+    }
   }
   if (arg >= argc) return false;
   const std::string_view command = argv[arg++];

@@ -21,6 +21,7 @@ struct CommandLine {
   ECommand command = ECommand::Help;
   bool simulated = false;
   std::string simulateFolder;         // with simulated: --simulate's folder
+  bool verbose = false;               // --verbose
   std::vector<std::string> operands;  // as typed, without the command and -r
   std::string problem;                // after a usage error: what is wrong, or ""
 };

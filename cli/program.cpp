@@ -13,6 +13,7 @@
 #include "cli/session.h"
 #include "link/probe_report.h"
 #include "sim/simulator.h"
+#include "worker/realtime_scheduling.h"
 #include "worker/request_outcome.h"
 
 namespace dotlink {
@@ -64,7 +65,11 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     return kExitUsage;
   }
   CSession session;
-  if (!session.Connect()) {
+  const bool connected = session.Connect();
+  // The worker asked for real-time scheduling with its first request.
+  if (line.verbose && session.Realtime().state != ERealtime::NotAsked)
+    std::fprintf(stderr, "dotlink-cli: %s\n", DescribeRealtime(session.Realtime()).c_str());
+  if (!connected) {
     // Then the plain words for why: no bridge, no access, no display...
     std::fprintf(stderr, "%s\n", Tr(kStatusNotOpen));
     for (const std::string& words : DescribeProbe(session.Probe()))

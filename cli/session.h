@@ -10,6 +10,7 @@
 
 #include "link/probe_report.h"
 #include "worker/device_thread.h"
+#include "worker/realtime_scheduling.h"
 #include "worker/window_target.h"
 
 namespace dotlink {
@@ -39,6 +40,8 @@ class CSession final : public IDisplaySession {
   bool Connect();
   // What the last connect attempt met; read it after Connect failed.
   const ProbeReport& Probe() const { return m_worker.m_port.Probe(); }
+  // What the worker got when it asked for real-time scheduling.
+  RealtimeScheduling Realtime() const { return m_worker.Realtime(); }
 
   std::int32_t List(const std::string& directory, const std::uint8_t** reply) override;
   std::int32_t Copy(const std::string& deviceFile, const std::uint8_t** reply) override;

@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
           lintian appstream desktop-file-utils gettext qt6-translations-l10n
           weston libweston-10-dev wl-clipboard qt6-wayland
           orca speech-dispatcher speech-dispatcher-espeak-ng libao4 openbox x11-utils
-          ccache)
+          ccache libdbus-1-dev)
 
 missing=()
 for p in "${packages[@]}"; do

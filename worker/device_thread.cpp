@@ -2,6 +2,7 @@
 #include "worker/device_thread.h"
 
 #include <cstring>
+#include <utility>
 
 HWND* g_pMainWnd = nullptr;
 
@@ -42,6 +43,7 @@ void CDeviceThread::Shutdown() {
 }
 
 void CDeviceThread::OnThreadMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  AskForRealtime();
   switch (message) {
     case WM_DEV_OPEN:
       OnOpenDevice();
@@ -65,4 +67,19 @@ void CDeviceThread::OnThreadMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
 
 void CDeviceThread::PostResult(UINT message, WPARAM wParam, LPARAM lParam) {
   if (g_pMainWnd != nullptr) PostMessageA(*g_pMainWnd, message, wParam, lParam);
+}
+
+void CDeviceThread::AskForRealtime() {
+  thread_local bool asked = false;
+  if (asked) return;
+  asked = true;
+  dotlink::RealtimeScheduling result =
+      dotlink::MakeCallingThreadRealtime(dotlink::SystemBusAddress());
+  const std::lock_guard<std::mutex> lock(m_realtimeMutex);
+  m_realtime = std::move(result);
+}
+
+dotlink::RealtimeScheduling CDeviceThread::Realtime() const {
+  const std::lock_guard<std::mutex> lock(m_realtimeMutex);
+  return m_realtime;
 }

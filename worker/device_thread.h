@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/clock.h"
@@ -13,6 +14,7 @@
 #include "link/hid_uart_port.h"
 #include "link/protocol.h"
 #include "worker/device_messages.h"
+#include "worker/realtime_scheduling.h"
 #include "worker/thread.h"
 
 using dotlink::kListReadyTries;
@@ -94,4 +96,15 @@ class CDeviceThread final : public CThread {
 
  private:
   std::atomic<std::uint32_t> m_nHeldUpTries{0};
+
+  // Real-time scheduling (worker/realtime_scheduling.h): each thread that
+  // serves requests asks once, before its first request.
+ public:
+  // What the last thread got; on any thread, after that thread's first result.
+  dotlink::RealtimeScheduling Realtime() const;
+
+ private:
+  void AskForRealtime();
+  mutable std::mutex m_realtimeMutex;
+  dotlink::RealtimeScheduling m_realtime;
 };

@@ -24,12 +24,15 @@ constexpr int kOutputTimeoutMs = 120'000;
 
 int ExitStatusOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
 // In the child: the environment of a run, then the program. The language
-// is English unless `language` names variables to set.
-[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime,
-                          const std::vector<std::pair<std::string, std::string>>& language) {
+// is English unless `language` names variables to set; `others` are set too.
+[[noreturn]] void ExecCli(std::vector<std::string>& args, bool realTime, const Variables& language,
+                          const Variables& others) {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) ::unsetenv(name);
   for (const auto& [name, value] : language) ::setenv(name.c_str(), value.c_str(), 1);
+  for (const auto& [name, value] : others) ::setenv(name.c_str(), value.c_str(), 1);
   if (realTime)
     ::unsetenv("DOTLINK_VIRTUAL_TIME");
   else
@@ -74,7 +77,7 @@ constexpr int kShellSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
     ::setpgid(0, 0);
     ::tcsetpgrp(STDIN_FILENO, ::getpid());
     for (const int signal : kShellSignals) ::signal(signal, SIG_DFL);
-    ExecCli(args, true, language);
+    ExecCli(args, true, language, {});
   }
   if (job < 0) ::_exit(96);
   ::setpgid(job, job);
@@ -149,7 +152,7 @@ CliRun CliTest::Cli(std::vector<std::string> args, bool simulate) {
       ::_exit(99);
     if (m_bAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(97);
-    ExecCli(args, false, m_language);
+    ExecCli(args, false, m_language, m_environment);
   }
   CliRun run;
   int status = 0;
@@ -166,7 +169,7 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
     KeepOutputOnSignals();
-    ExecCli(args, options.realTime, m_language);
+    ExecCli(args, options.realTime, m_language, m_environment);
   }
   CliRun run;
   if (pid < 0) {

@@ -76,6 +76,8 @@ class CliTest : public testing::Test {
   bool m_bAsNobody = false;
   // The locale variables of the runs (name, value); none: English.
   std::vector<std::pair<std::string, std::string>> m_language;
+  // Further variables of the runs (name, value).
+  std::vector<std::pair<std::string, std::string>> m_environment;
 };
 
 }  // namespace cli_test

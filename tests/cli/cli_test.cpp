@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/worker/fake_realtime_kit.h"
 
 namespace {
 
@@ -186,6 +188,43 @@ TEST_F(CliTest, ExitStatusesForUsageAndForNoDisplay) {
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.err, "no content\n");
   EXPECT_EQ(empty.out, "");
+}
+
+// --verbose adds one line on standard error, after the connect: whether the
+// worker got real-time scheduling. The worker asks either way; the listing
+// is the same.
+TEST_F(CliTest, VerboseSaysWhetherTheWorkerRunsWithRealtimePriority) {
+  realtime_test::CPrivateBus bus;
+  ASSERT_FALSE(bus.Address().empty());
+  const realtime_test::CFakeRealtimeKit fake(bus.Address(), {});
+  const std::string noBus = "unix:path=/nonexistent/system_bus_socket";
+  struct Case {
+    const char* name;
+    std::string busAddress;
+    bool verbose;
+    const char* err;       // standard error starts so
+    std::size_t requests;  // the fake's, so far
+  };
+  const Case cases[] = {
+      {"quiet", bus.Address(), false, "", 1},
+      {"granted", bus.Address(), true, "dotlink-cli: realtime: granted (priority 1)\n", 2},
+      {"no bus", noBus, true, "dotlink-cli: realtime: not available (no system bus (", 2},
+  };
+  const std::string listing = "directory\tU Disk\ndirectory\tSD Card\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_environment = {{"DBUS_SYSTEM_BUS_ADDRESS", c.busAddress}};
+    const CliRun run = c.verbose ? Cli({"--verbose", "ls", "/"}) : Cli({"ls", "/"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, listing);
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.verbose ? 1 : 0) << run.err;
+    const auto requests = fake.Requests();
+    ASSERT_EQ(requests.size(), c.requests);
+    // The program's worker thread asked, not the test.
+    EXPECT_EQ(requests.back().threadName, "CDeviceThread");
+    EXPECT_NE(requests.back().process, ::getpid());
+  }
 }
 
 }  // namespace

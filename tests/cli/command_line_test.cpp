@@ -62,6 +62,40 @@ TEST(CommandLine, WordsMakeACommandOrAUsageError) {
   }
 }
 
+// The options come before the command, in either order, each at most once.
+TEST(CommandLine, VerboseAndSimulateBeforeTheCommandInEitherOrder) {
+  struct Case {
+    std::vector<const char*> words;
+    bool valid;
+    bool verbose;
+    bool simulated;
+  };
+  const Case cases[] = {
+      {{"ls", "/"}, true, false, false},
+      {{"--verbose", "ls", "/"}, true, true, false},
+      {{"--simulate", "d", "--verbose", "ls", "/"}, true, true, true},
+      {{"--verbose", "--simulate", "d", "ls", "/"}, true, true, true},
+      {{"--verbose", "--verbose", "ls", "/"}, false, false, false},
+      {{"--simulate", "d", "--simulate", "e", "ls", "/"}, false, false, false},
+      {{"ls", "--verbose", "/"}, false, false, false},
+      {{"--verbose"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"dotlink-cli"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    std::string trace;
+    for (const char* word : c.words) trace += std::string(word) + " ";
+    SCOPED_TRACE(trace);
+    dotlink::CommandLine parsed;
+    ASSERT_EQ(dotlink::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &parsed),
+              c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(parsed.verbose, c.verbose);
+    EXPECT_EQ(parsed.simulated, c.simulated);
+    EXPECT_EQ(parsed.operands, std::vector<std::string>{"/"});
+  }
+}
+
 TEST(CommandLine, SimulateKeepsItsFolderAndTheOperandsStayInOrder) {
   const char* argv[] = {"dotlink-cli", "--simulate", "/tmp/d", "put", "x", "y", "/SD Card"};
   dotlink::CommandLine parsed;

@@ -11,9 +11,9 @@ help=$("$cli" --help)
 text=$(sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$page")
 failures=0
 
-# Commands: the word after the program name and its optional [--simulate DIR]
-# in each usage line.
-commands=$(printf '%s\n' "$help" | sed -nE 's/^ +dotlink-cli +(\[[^]]*\] +)?//p' |
+# Commands: the word after the program name and its optional options
+# ([--simulate DIR] [--verbose]) in each usage line.
+commands=$(printf '%s\n' "$help" | sed -nE 's/^ +dotlink-cli +(\[[^]]*\] +)*//p' |
   awk '$1 !~ /^-/ { print $1 }' | sort -u)
 # Options: every --word or -x the help names.
 options=$(printf '%s\n' "$help" | { grep -oE '(^|[ [|])--?[a-zA-Z][a-zA-Z-]*' || true; } |

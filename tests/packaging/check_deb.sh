@@ -157,7 +157,7 @@ fi
 # The package names of the Depends line, without versions or alternatives.
 { field Depends || true; } | tr ',|' '\n\n' | sed -E 's/^ +//; s/[ (].*//' | { grep -v '^$' || true; } |
   sort -u >"$work/depends"
-needed=(libhidapi-hidraw0 libstdc++6 libc6)
+needed=(libhidapi-hidraw0 libdbus-1-3 libstdc++6 libc6)
 [ "$with_window" = 1 ] && needed+=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6)
 for package in "${needed[@]}"; do
   grep -qxF "$package" "$work/depends" || fail "Depends lacks $package: $(field Depends)"

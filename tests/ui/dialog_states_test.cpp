@@ -232,6 +232,8 @@ TEST_F(CVerboseTest, ReportsEachResultAndALostConnection) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   EXPECT_TRUE(Logged("connect: a display answered")) << All();
+  // Whatever RealtimeKit said (the words are the worker's tests' business).
+  EXPECT_TRUE(Logged("realtime: ")) << All();
   EXPECT_TRUE(Logged("list: done, result 3")) << All();
   Open("U Disk");
   dlg.OnBnClickedClose();

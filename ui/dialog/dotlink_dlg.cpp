@@ -29,6 +29,7 @@
 #include "ui/dialog/translated.h"
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
+#include "worker/realtime_scheduling.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ void CDotlinkDlg::OnBnClickedConnect() {
 }
 
 void CDotlinkDlg::OnOpenResult(LPARAM value) {
+  // The worker asked for real-time scheduling before it opened the port.
+  VerboseLog(dotlink::DescribeRealtime(m_thread.Realtime()));
   if (static_cast<std::int32_t>(value) != 0) {
     LogProbe(m_thread.m_port.Probe());
     ShowDisconnected(kStatusNotOpen, false);
