@@ -6,10 +6,13 @@
 // emulated bridge that time is the emulator's (the chip, the line and the
 // display), so the rest of the process's time is the program's own.
 //
-// As an experiment it can also hold back reads: with a hold of N ms, a read
-// that finds no report waiting first sleeps N ms (never past its time-out),
-// so that the reports of those N USB frames are taken in one wake-up. That
-// is not what the program does; it shows what reading that way would save.
+// It also notes how close the program came to the two limits a hold-up
+// breaks: the most reports it took in one go (the system's queue had at
+// least that many waiting; it keeps 64, a reply brings one a millisecond),
+// and the longest silence the line had inside a request's content (the
+// display ends a request after 20 ms of it). The line's silence is worked
+// out from the reports handed over, as the bridge sends them: back to back
+// at the line's rate, from the moment the bridge took each one.
 #pragma once
 
 #include <atomic>
@@ -35,10 +38,15 @@ struct DeviceCounts {
   }
 };
 
+// The closest the program came to a hold-up's limits since the last Take.
+struct StreamMargins {
+  std::int64_t mostReportsInARow = 0;  // taken without the queue seen empty between
+  std::int64_t longestSilenceNs = 0;   // of the line, between two reports of content
+};
+
 class CMeasuringBackend final : public dotlink::IHidBackend {
  public:
-  explicit CMeasuringBackend(dotlink::IHidBackend& inner, int holdReadsMs = 0)
-      : m_inner(inner), m_nHoldReadsMs(holdReadsMs) {}
+  explicit CMeasuringBackend(dotlink::IHidBackend& inner) : m_inner(inner) {}
 
   std::vector<dotlink::HidDeviceInfo> Enumerate(std::uint16_t vendorId,
                                                 std::uint16_t productId) override {
@@ -48,7 +56,10 @@ class CMeasuringBackend final : public dotlink::IHidBackend {
                                             dotlink::HidOpenError* error) override;
 
   DeviceCounts Counts() const;
-  int HoldReadsMs() const { return m_nHoldReadsMs; }
+  // Returns the margins and starts them afresh.
+  StreamMargins TakeMargins() {
+    return {m_nMostReportsInARow.exchange(0), m_nLongestSilenceNs.exchange(0)};
+  }
 
   // Updated by the devices this backend opened.
   std::atomic<std::int64_t> m_nWrites{0};
@@ -56,10 +67,11 @@ class CMeasuringBackend final : public dotlink::IHidBackend {
   std::atomic<std::int64_t> m_nReadsEmpty{0};
   std::atomic<std::int64_t> m_nFeatures{0};
   std::atomic<std::int64_t> m_nInsideCpuNs{0};
+  std::atomic<std::int64_t> m_nMostReportsInARow{0};
+  std::atomic<std::int64_t> m_nLongestSilenceNs{0};
 
  private:
   dotlink::IHidBackend& m_inner;
-  const int m_nHoldReadsMs;
 };
 
 }  // namespace bench

@@ -3,20 +3,29 @@
 // transfers run: connect, list the top level, copy 1 MiB - 4 bytes, paste
 // 512 KiB.
 // Each is put beside the protocol's floor (wall / floor <= 1.02) and the CPU
-// the whole process spent on it (<= 2 % of one core). The emulated chip and
-// display run inside this process, on the worker's thread (the bridge plays
-// its line forward whenever it is called), so the process's CPU holds the
-// emulator too; a second table splits it: the CPU spent inside the HID
-// device's calls (the emulator's work, and the sleeping and waking that
-// happen there), the HID calls the program made, and how often each thread
-// woke.
+// the whole process spent on it (<= 2 % of one core, the copy <= 1.5 %), less
+// what this benchmark's own clock reads cost (shown apart). The
+// emulated chip and display run inside this process, on the worker's thread
+// (the bridge plays its line forward whenever it is called), so the
+// process's CPU holds the emulator too; a second table splits it: the CPU
+// spent inside the HID device's calls (the emulator's work, and the sleeping
+// and waking that happen there), the HID calls the program made, and how
+// often each thread woke.
+//
+// A third table tells how near each operation came to being held up: the
+// tries the worker found held up and made again (none is the target: an
+// ordinary busy machine must not make a transfer slow), the input reports
+// the system's queue dropped, the most reports the program took in one go
+// and the longest silence of the line inside a request's content.
 //
 // What one wake-up costs depends on the machine (its kernel, and for a
 // virtual machine its hypervisor), so the program first measures a thread
 // that does nothing but wake every millisecond.
 //
-//   dotlink-bench-realtime [--hold-reads-ms N]
-// --hold-reads-ms runs the experiment described in measuring_backend.h.
+//   dotlink-bench-realtime [--under-load]
+// --under-load: another job keeps every core busy meanwhile (bench/run.sh
+// starts a build beside it). The CPU is shown but not held to its target,
+// which is for a quiet machine; everything else is.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +50,10 @@ namespace {
 using dotlink::TimeNs;
 
 constexpr double kWallTarget = 1.02;
-constexpr double kCpuTarget = 2.0;  // % of one core
+constexpr double kCpuTarget = 2.0;      // % of one core
+constexpr double kCopyCpuTarget = 1.5;  // a long reply: read in batches of reports
+
+bool g_underLoad = false;
 
 int g_failures = 0;
 double g_clockReadNs = 0;  // one read of a thread's CPU clock
@@ -51,6 +63,7 @@ struct Operation {
   const char* name;
   TimeNs floor;
   std::int64_t wireBytes;  // requests and replies of the whole chain
+  double cpuTarget;        // % of one core
 };
 
 struct Sample {
@@ -59,6 +72,9 @@ struct Sample {
   bench::DeviceCounts device;
   std::vector<bench::ThreadTime> threads;
   std::int32_t value = 0;
+  std::uint32_t heldUpTries = 0;
+  std::uint64_t droppedReports = 0;
+  bench::StreamMargins margins;
 };
 
 TimeNs NowNs() { return dotlink::CRealClock().Now(); }
@@ -80,9 +96,11 @@ void MeasureWakeCost() {
   sleeper.join();
   // The split below reads the thread's CPU clock twice per device call.
   constexpr int kReads = 100000;
-  const std::int64_t start = NowNs();
-  for (int i = 0; i < kReads; ++i) bench::ThisThreadCpuNs();  // a system call: never left out
-  const double readNs = static_cast<double>(NowNs() - start) / kReads;
+  // Counted in the thread's own CPU time, so that a busy machine taking the
+  // core away meanwhile does not make a read look dearer.
+  const std::int64_t start = bench::ThisThreadCpuNs();
+  for (int i = 1; i < kReads; ++i) bench::ThisThreadCpuNs();  // a system call: never left out
+  const double readNs = static_cast<double>(bench::ThisThreadCpuNs() - start) / kReads;
   g_clockReadNs = readNs;
   g_wakeCostNs = cpuNs / kWakes;
   std::printf(
@@ -93,7 +111,7 @@ void MeasureWakeCost() {
 
 class CBench {
  public:
-  explicit CBench(int holdReadsMs) : m_backend(m_bridges, holdReadsMs), m_hWnd(&m_window) {
+  CBench() : m_backend(m_bridges), m_hWnd(&m_window) {
     dotlink::SetHidBackend(&m_backend);
     g_pMainWnd = &m_hWnd;
   }
@@ -116,6 +134,9 @@ class CBench {
     const bench::ProcessTime process = bench::SnapshotProcess();
     const bench::DeviceCounts device = m_backend.Counts();
     const std::vector<bench::ThreadTime> threads = bench::SnapshotThreads();
+    const std::uint32_t heldUpTries = m_worker->HeldUpTries();
+    const std::uint64_t dropped = m_display.DroppedReports();
+    m_backend.TakeMargins();
     const TimeNs start = NowNs();
     PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam);
     MSG result{};
@@ -126,6 +147,9 @@ class CBench {
     s.device = m_backend.Counts() - device;
     s.threads = bench::ThreadDelta(threads, bench::SnapshotThreads());
     s.value = static_cast<std::int32_t>(result.lParam);
+    s.heldUpTries = m_worker->HeldUpTries() - heldUpTries;
+    s.droppedReports = m_display.DroppedReports() - dropped;
+    s.margins = m_backend.TakeMargins();
     return s;
   }
 
@@ -145,14 +169,36 @@ void PrintRule(const std::vector<int>& widths) {
   std::printf("\n");
 }
 
+// The CPU this benchmark's own clock reads took: two per device call.
+double ProbeNs(const Sample& s) {
+  const double calls = static_cast<double>(s.device.writes + s.device.readsWithReport +
+                                           s.device.readsEmpty + s.device.features);
+  return calls * 2 * g_clockReadNs;
+}
+
 void ReportMain(const Operation& op, const Sample& s, bool valueOk) {
   const double ratio = static_cast<double>(s.wall) / static_cast<double>(op.floor);
-  const double cpu = 100.0 * static_cast<double>(s.process.cpuNs) / static_cast<double>(s.wall);
+  const double cpu =
+      100.0 * (static_cast<double>(s.process.cpuNs) - ProbeNs(s)) / static_cast<double>(s.wall);
   const double wire = static_cast<double>(op.wireBytes) * 1e9 / static_cast<double>(s.wall);
-  const bool ok = valueOk && ratio <= kWallTarget && cpu <= kCpuTarget;
+  const bool cpuOk = g_underLoad || cpu <= op.cpuTarget;
+  const bool ok = valueOk && ratio <= kWallTarget && cpuOk && s.heldUpTries == 0;
   if (!ok) ++g_failures;
-  std::printf("| %-22s | %9.3f | %9.3f | %10.4f | %7.2f %% | %8.0f | %-4s |\n", op.name,
-              s.wall / 1e9, op.floor / 1e9, ratio, cpu, wire, ok ? "ok" : "MISS");
+  char target[16];
+  std::snprintf(target, sizeof target, g_underLoad ? "(%.1f %%)" : "%.1f %%", op.cpuTarget);
+  std::printf("| %-22s | %9.3f | %9.3f | %10.4f | %7.2f %% | %9s | %8.0f | %-4s |\n", op.name,
+              s.wall / 1e9, op.floor / 1e9, ratio, cpu, target, wire, ok ? "ok" : "MISS");
+}
+
+void ReportHoldUps(const Operation& op, const Sample& s) {
+  std::int64_t workerWaitNs = 0;
+  for (const bench::ThreadTime& t : s.threads) {
+    if (t.name == "CDeviceThread") workerWaitNs += t.waitNs;
+  }
+  std::printf("| %-22s | %8u | %8llu | %13lld | %14.1f | %14.0f |\n", op.name, s.heldUpTries,
+              static_cast<unsigned long long>(s.droppedReports),
+              static_cast<long long>(s.margins.mostReportsInARow), s.margins.longestSilenceNs / 1e6,
+              workerWaitNs / 1e6);
 }
 
 void ReportSplit(const Operation& op, const Sample& s) {
@@ -160,9 +206,7 @@ void ReportSplit(const Operation& op, const Sample& s) {
   const double inside = 100.0 * static_cast<double>(s.device.insideCpuNs) / wall;
   const double outside = 100.0 * static_cast<double>(s.process.cpuNs - s.device.insideCpuNs) / wall;
   const double wakes = 100.0 * static_cast<double>(s.process.wakeups) * g_wakeCostNs / wall;
-  const double calls = static_cast<double>(s.device.writes + s.device.readsWithReport +
-                                           s.device.readsEmpty + s.device.features);
-  const double probe = 100.0 * calls * 2 * g_clockReadNs / wall;
+  const double probe = 100.0 * ProbeNs(s) / wall;
   const double seconds = wall / 1e9;
   std::printf(
       "| %-22s | %6.2f %% | %6.2f %% | %6.2f %% | %6.2f %% | %9.0f | %8.0f | %8.0f | %8.0f |\n",
@@ -174,20 +218,27 @@ void ReportThreads(const Operation& op, const Sample& s) {
   const double wall = static_cast<double>(s.wall);
   for (const bench::ThreadTime& t : s.threads) {
     if (t.cpuNs == 0 && t.wakeups == 0) continue;
-    std::printf("| %-22s | %-16s | %6.2f %% | %8.0f | %9.0f |\n", op.name, t.name.c_str(),
-                100.0 * static_cast<double>(t.cpuNs) / wall, t.wakeups / (wall / 1e9),
-                t.preempted / (wall / 1e9));
+    std::printf("| %-22s | %-16s | %6.2f %% | %8.0f | %9.0f | %7.2f %% |\n", op.name,
+                t.name.c_str(), 100.0 * static_cast<double>(t.cpuNs) / wall,
+                t.wakeups / (wall / 1e9), t.preempted / (wall / 1e9),
+                100.0 * static_cast<double>(t.waitNs) / wall);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int holdReadsMs = 0;
-  if (argc == 3 && std::strcmp(argv[1], "--hold-reads-ms") == 0) holdReadsMs = std::atoi(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--under-load") == 0) {
+    g_underLoad = true;
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: dotlink-bench-realtime [--under-load]\n");
+    return 2;
+  }
   MeasureWakeCost();
-  if (holdReadsMs > 0) {
-    std::printf("EXPERIMENT: every HID read that finds nothing first waits %d ms\n\n", holdReadsMs);
+  if (g_underLoad) {
+    std::printf(
+        "UNDER LOAD: another job keeps the cores busy; the CPU is shown, not held to its "
+        "target\n\n");
   }
   char folderTemplate[] = "/tmp/dotlink-bench-rt-XXXXXX";
   if (::mkdtemp(folderTemplate) == nullptr) return 2;
@@ -200,7 +251,7 @@ int main(int argc, char** argv) {
     out << std::string(kPasteSize, 'p');
   }
 
-  CBench bench(holdReadsMs);
+  CBench bench;
   auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
   bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
   udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
@@ -215,13 +266,14 @@ int main(int argc, char** argv) {
   };
   const std::int64_t copyPath = 9;       // "\COPY.BIN"
   const std::int64_t pastePath = 1 + 9;  // "\PASTE.BIN"
-  const Operation open{"open (connect probe)", ExchangeFloor(3, 3), 2 * dotlink::kCodeBytes};
-  const Operation list{"list top level", ChainFloor(3, 4), chainWire(3, 4)};
+  const Operation open{"open (connect probe)", ExchangeFloor(3, 3), 2 * dotlink::kCodeBytes,
+                       kCpuTarget};
+  const Operation list{"list top level", ChainFloor(3, 4), chainWire(3, 4), kCpuTarget};
   const Operation copy{"copy 1 MiB - 4 bytes", ChainFloor(3 + copyPath, 3 + kCopySize),
-                       chainWire(3 + copyPath, 3 + kCopySize)};
-  const Operation paste{"paste 512 KiB",
-                        ChainFloor(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4),
-                        chainWire(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4)};
+                       chainWire(3 + copyPath, 3 + kCopySize), kCopyCpuTarget};
+  const Operation paste{
+      "paste 512 KiB", ChainFloor(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4),
+      chainWire(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4), kCpuTarget};
 
   const std::string local = pasteFile.string();
   const char* top = "\\";
@@ -236,16 +288,32 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
 
   const std::int32_t expected[] = {0, 3, static_cast<std::int32_t>(3 + kCopySize), 5};
-  std::printf("| %-22s | %9s | %9s | %10s | %9s | %8s | %-4s |\n", "operation (real time)",
-              "wall s", "floor s", "wall/floor", "CPU/wall", "wire B/s", "");
-  PrintRule({22, 9, 9, 10, 9, 8, 4});
+  std::printf("| %-22s | %9s | %9s | %10s | %9s | %9s | %8s | %-4s |\n", "operation (real time)",
+              "wall s", "floor s", "wall/floor", "CPU/wall", "CPU tgt", "wire B/s", "");
+  PrintRule({22, 9, 9, 10, 9, 9, 8, 4});
   for (std::size_t i = 0; i < samples.size(); ++i) {
     ReportMain(*samples[i].first, samples[i].second, samples[i].second.value == expected[i]);
   }
   std::printf(
-      "targets: wall/floor <= %.2f, CPU/wall <= %.0f %% of one core; the line carries "
-      "at most %lld B/s\n\n",
-      kWallTarget, kCpuTarget, static_cast<long long>(dotlink::kLineBytesPerSecond));
+      "CPU/wall: the process's CPU over the wall time, less this benchmark's own clock reads "
+      "(probe, below)\ntargets: wall/floor <= %.2f, CPU/wall <= CPU tgt %% of one core%s, no "
+      "try held up (the table below);\nthe line carries at most %lld B/s\n\n",
+      kWallTarget, g_underLoad ? " (not held to it under load)" : "",
+      static_cast<long long>(dotlink::kLineBytesPerSecond));
+
+  std::printf("| %-22s | %8s | %8s | %13s | %14s | %14s |\n", "how near a hold-up", "held up",
+              "dropped", "reports in go", "line silent ms", "worker wait ms");
+  PrintRule({22, 8, 8, 13, 14, 14});
+  for (const auto& [op, s] : samples) ReportHoldUps(*op, s);
+  std::printf(
+      "held up: tries the worker found held up and made again (target 0); dropped: input "
+      "reports the\n  system's queue (%zu) dropped; reports in go: the most taken without the "
+      "queue seen empty\n  between (a few short of the queue's size, the worker takes the "
+      "reply as possibly cut); line "
+      "silent: the longest silence of\n  the line inside a request's content (the display ends "
+      "a request after %u ms, the worker stops\n  at %u); worker wait: the worker's time ready "
+      "to run but waiting for a core\n\n",
+      dotlink::kSystemInputQueueReports, dotlink::kRequestIdleGapMs, dotlink::kRequestGapLimitMs);
 
   std::printf("| %-22s | %8s | %8s | %8s | %8s | %9s | %8s | %8s | %8s |\n", "where the CPU went",
               "device", "rest", "wake-ups", "probe", "reports/s", "empty/s", "writes/s", "wakes/s");
@@ -254,15 +322,17 @@ int main(int argc, char** argv) {
   std::printf(
       "device: CPU inside the HID device's calls: the emulator's work, and the sleeping and\n"
       "  waking that a real device's reads and writes do there too; rest: the rest of the "
-      "process;\n"
+      "process\n  (the program's own code, and its sleeping and waking between reads);\n"
       "wake-ups: wakes/s times the cost of a wake-up measured above (a part of the two before);\n"
-      "probe: this benchmark's own clock reads (a part of device);\n"
+      "probe: this benchmark's own clock reads (a part of device; left out of the first "
+      "table);\n"
       "reports/s, empty/s: HID reads that brought a report / found none; writes/s: reports "
       "written;\nwakes/s: voluntary context switches of the process\n\n");
 
-  std::printf("| %-22s | %-16s | %8s | %8s | %9s |\n", "thread", "name", "CPU/wall", "wakes/s",
-              "preempt/s");
-  PrintRule({22, 16, 8, 8, 9});
+  std::printf("| %-22s | %-16s | %8s | %8s | %9s | %9s |\n", "thread", "name", "CPU/wall",
+              "wakes/s", "preempt/s", "wait/wall");
+  PrintRule({22, 16, 8, 8, 9, 9});
   for (const auto& [op, s] : samples) ReportThreads(*op, s);
+  std::printf("wait/wall: time ready to run but waiting for a core, over the wall time\n");
   return g_failures == 0 ? 0 : 1;
 }

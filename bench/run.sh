@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks (not part of the test command: slow and noisy).
-# About three minutes: the real-time ones wait for the emulated line as a
+# About ten minutes: the real-time ones wait for the emulated line as a
 # user waits for the display. Each notes the machine's load first, because
-# another job on the same cores shows up in every real-time figure. Runs
-# them all, then exits 1 when any missed its target.
+# another job on the same cores shows up in every real-time figure. Two runs
+# have a build of the whole project beside them on purpose, on every core.
+# Runs them all, then exits 1 when any missed its target.
 #
 #   bash bench/run.sh            # build dir: build/bench
 #   DOTLINK_BENCH_BUILD=build/x bash bench/run.sh
@@ -26,9 +27,71 @@ run() {
   "$@" || failed+=("$name")
 }
 
+# Load beside a run: a Release build of the whole project in a tree of its
+# own, without ccache, on every core, made again from clean until stopped.
+# Linux shares the cores out by session first (autogroups): a build started
+# in another terminal has a session of its own, one started in the same
+# shell shares the benchmark's. `start_load own` and `start_load shared`.
+load_tree="$build/load-build"
+load_pid=""
+start_load() {
+  rm -rf "$load_tree"
+  cmake -S . -B "$load_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTLINK_CCACHE=OFF \
+    >/dev/null || return 1
+  local loop="while :; do cmake --build '$load_tree' -j $(nproc) >/dev/null 2>&1;
+    cmake --build '$load_tree' --target clean >/dev/null 2>&1; done"
+  # A process group of its own either way, so that stopping it stops its
+  # compilers too (ninja passes the signal on to them).
+  if [ "$1" = own ]; then
+    setsid bash -c "$loop" &
+    load_pid=$!
+  else
+    set -m
+    bash -c "$loop" &
+    load_pid=$!
+    set +m
+  fi
+  sleep 1
+  if [ "$(ps -o pgid= -p "$load_pid" | tr -d ' ')" != "$load_pid" ]; then
+    stop_load
+    return 1
+  fi
+  sleep 14 # until the compilers run
+}
+stop_load() {
+  [ -n "$load_pid" ] || return 0
+  kill -- "-$load_pid" 2>/dev/null
+  for _ in $(seq 50); do # until every process of the group has gone
+    kill -0 -- "-$load_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -KILL -- "-$load_pid" 2>/dev/null
+  wait "$load_pid" 2>/dev/null
+  load_pid=""
+  rm -rf "$load_tree"
+}
+trap stop_load EXIT
+
+# The share of every core that was busy between two readings of /proc/stat.
+cpu_ticks() { awk '/^cpu /{print $2+$3+$4+$7+$8, $2+$3+$4+$5+$6+$7+$8}' /proc/stat; }
+
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 run "protocol floor, virtual time" "$bin/dotlink-bench-floor"
 run "real time over the emulated bridge" "$bin/dotlink-bench-realtime"
+run "hold-ups: what a transfer survives, what a retry costs (virtual time)" \
+  "$bin/dotlink-bench-hold-up"
+for session in own shared; do
+  if start_load "$session"; then
+    read -r busy0 all0 < <(cpu_ticks)
+    run "real time over the emulated bridge, beside a build on every core ($session session)" \
+      "$bin/dotlink-bench-realtime" --under-load
+    read -r busy1 all1 < <(cpu_ticks)
+    echo "the cores were busy $(((busy1 - busy0) * 100 / (all1 - all0))) % of that run"
+    stop_load
+  else
+    failed+=("the build beside the run ($session session) did not start")
+  fi
+done
 export QT_QPA_PLATFORM=offscreen
 run "the window (offscreen)" sh -c "'$bin/dotlink-bench-window' 2>/dev/null"
 run "the window's paste of five files (offscreen, real time)" \

@@ -41,7 +41,7 @@ std::vector<ThreadTime> SnapshotThreads() {
     t.tid = std::atoi(entry->d_name);
     t.name = ReadLine(task + "/comm");
     // schedstat: time on a core, time waiting to run, number of slices.
-    std::istringstream(ReadLine(task + "/schedstat")) >> t.cpuNs;
+    std::istringstream(ReadLine(task + "/schedstat")) >> t.cpuNs >> t.waitNs;
     t.wakeups = StatusField(task + "/status", "voluntary_ctxt_switches:");
     t.preempted = StatusField(task + "/status", "nonvoluntary_ctxt_switches:");
     threads.push_back(t);
@@ -58,6 +58,7 @@ std::vector<ThreadTime> ThreadDelta(const std::vector<ThreadTime>& before,
     for (const ThreadTime& b : before) {
       if (b.tid != a.tid) continue;
       d.cpuNs -= b.cpuNs;
+      d.waitNs -= b.waitNs;
       d.wakeups -= b.wakeups;
       d.preempted -= b.preempted;
     }

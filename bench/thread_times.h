@@ -17,6 +17,7 @@ struct ThreadTime {
   int tid = 0;
   std::string name;
   std::int64_t cpuNs = 0;      // on a core
+  std::int64_t waitNs = 0;     // ready to run, waiting for a core
   std::int64_t wakeups = 0;    // voluntary context switches
   std::int64_t preempted = 0;  // involuntary context switches
 };

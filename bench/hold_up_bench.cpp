@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How much holding the program up a paste of 512 KiB and a copy of
+// 1 MiB - 4 bytes survive, and what a retry costs, through the device worker
+// against the emulated display.
+//
+// The program is held (its thread descheduled, stopped, waiting for a page)
+// at one place of the transfer while the line and the display go on. Two
+// limits decide what that breaks: the display ends a request after 20 ms of
+// silence on the line and stores what came, and the system keeps at most 64
+// input reports of a reply (about 64 ms of it) for a reader that is away.
+// The worker stops a request, or takes a reply as possibly incomplete, a
+// little before either limit, and makes the try again.
+//
+// The first table steps the hold-up's length by 1 ms at each place, in
+// virtual time: the longest hold-up that passes without a retry, the first
+// that is retried, and how near the limits the longest one came (the line's
+// longest silence inside the content, the most reports taken in one go).
+// Every transfer must end whole: a paste stored as it was sent, a copy
+// equal to the file; a retry must come before the system drops a report.
+//
+// The second table puts one hold-up that forces one retry beside the same
+// transfer unheld. Virtual time gives the protocol's own figure, exactly;
+// the program's work adds nothing to it there. `--real-time` runs that table
+// on the real clock as well (about five minutes), to show that it agrees.
+//
+//   dotlink-bench-hold-up [--real-time]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "bench/measuring_backend.h"
+#include "link/command_codes.h"
+#include "link/protocol.h"
+#include "sim/emulated_bridges.h"
+#include "worker/device_thread.h"
+#include "worker/event.h"
+
+namespace {
+
+using dotlink::Ms;
+using dotlink::TimeNs;
+using dotlink::sim::HoldUp;
+using dotlink::sim::StorageId;
+
+constexpr std::size_t kPasteSize = 512 * 1024;
+constexpr std::size_t kCopySize = 0x100000 - 4;
+constexpr char kPasteName[] = "PASTE.BIN";
+constexpr char kCopyWirePath[] = "\\COPY.BIN";
+// A paste's request: code, length byte, path ("\PASTE.BIN"), content.
+constexpr std::uint64_t kPasteContentStart = 3 + 1 + 1 + sizeof kPasteName - 1;
+constexpr std::uint64_t kPasteBytes = kPasteContentStart + kPasteSize;
+// A copy's reply: acknowledgement, then the content.
+constexpr std::uint64_t kCopyReplyBytes = 3 + kCopySize;
+
+// Hold-ups are stepped up to this length at most.
+constexpr TimeNs kLongestStep = Ms(200);
+
+int g_failures = 0;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Content with every byte value in it, so a hole or a shift shows.
+Bytes PatternContent(std::size_t size) {
+  Bytes content(size);
+  std::uint32_t state = 0x2545F491u;
+  for (std::size_t i = 0; i < size; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    content[i] = static_cast<std::uint8_t>(state >> 24);
+  }
+  return content;
+}
+
+struct Place {
+  const char* name;
+  bool paste;
+  int pair;
+  bool inReply;
+  std::uint64_t atByte;
+};
+
+// A paste's content fills the bridge's 480-byte send buffer (about 21 ms of
+// line) only after its first reports; from then on it stays full.
+const Place kPlaces[] = {
+    {"paste, early content", true, CMD_WRITE_UDISK, false, kPasteContentStart + 130},
+    {"paste, last report (buffer full)", true, CMD_WRITE_UDISK, false, kPasteBytes - 10},
+    {"copy, first report of the reply", false, CMD_UDISK_READ_RESULT, true, 0},
+    {"copy, middle of the reply", false, CMD_UDISK_READ_RESULT, true, kCopyReplyBytes / 2},
+};
+
+struct Outcome {
+  TimeNs duration = 0;
+  std::int32_t value = 0;
+  bool whole = false;  // what the display stores or the worker hands out is the file
+  std::uint32_t heldUpTries = 0;
+  std::uint64_t droppedReports = 0;
+  int holdUpsDone = 0;
+  bench::StreamMargins margins;
+};
+
+// One worker and one emulated display, connected, on the clock given (null:
+// the real one); one transfer per rig, so no run leaves anything to the next.
+class CRig {
+ public:
+  CRig(dotlink::IClock* clock, const Bytes& copyContent) : m_backend(m_bridges), m_hWnd(&m_window) {
+    dotlink::SetClock(clock);
+    dotlink::SetHidBackend(&m_backend);
+    g_pMainWnd = &m_hWnd;
+    m_display.UseMemoryStorage(StorageId::UDisk).AddFile(kCopyWirePath, copyContent);
+    m_display.UseMemoryStorage(StorageId::SdCard);
+    m_worker = std::make_unique<CDeviceThread>();
+    MSG opened{};
+    m_bReady = m_worker->Prepare() && Request(WM_DEV_OPEN, 0, 0, &opened) && opened.lParam == 0;
+  }
+  ~CRig() {
+    m_worker.reset();
+    g_pMainWnd = nullptr;
+    dotlink::SetHidBackend(nullptr);
+    dotlink::SetClock(nullptr);
+  }
+  CRig(const CRig&) = delete;
+  CRig& operator=(const CRig&) = delete;
+
+  bool Ready() const { return m_bReady; }
+
+  // One transfer, with `hold` set before it (pair -1: none).
+  Outcome Run(bool paste, const HoldUp& hold, const std::string& localPaste, const Bytes& content) {
+    Outcome o;
+    m_display.SetHoldUp(hold);
+    m_backend.TakeMargins();
+    const std::uint32_t tries = m_worker->HeldUpTries();
+    const std::uint64_t dropped = m_display.DroppedReports();
+    const TimeNs start = dotlink::Clock().Now();
+    MSG result{};
+    static const char* const kDirectory = "\\U Disk\\";
+    static const char* const kCopyPath = "\\U Disk\\COPY.BIN";
+    const bool answered =
+        paste ? Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localPaste.c_str()),
+                        reinterpret_cast<LPARAM>(kDirectory), &result)
+              : Request(WM_DEV_COPY, reinterpret_cast<WPARAM>(kCopyPath), 0, &result);
+    o.duration = dotlink::Clock().Now() - start;
+    o.value = static_cast<std::int32_t>(result.lParam);
+    o.heldUpTries = m_worker->HeldUpTries() - tries;
+    o.droppedReports = m_display.DroppedReports() - dropped;
+    o.holdUpsDone = m_display.HoldUpsDone();
+    o.margins = m_backend.TakeMargins();
+    if (!answered) return o;
+    if (paste) {
+      Bytes stored;
+      o.whole =
+          o.value == dotlink::kWriteStored &&
+          m_display.ReadStoredFile(StorageId::UDisk, std::string("\\") + kPasteName, &stored) &&
+          stored == content;
+    } else {
+      const std::uint8_t* buffer = m_worker->m_pBuffer;
+      o.whole = o.value == static_cast<std::int32_t>(kCopyReplyBytes) &&
+                std::memcmp(buffer + 3, content.data(), content.size()) == 0;
+    }
+    return o;
+  }
+
+ private:
+  bool Request(UINT message, WPARAM wParam, LPARAM lParam, MSG* result) {
+    if (!PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam)) return false;
+    return m_window.Wait(*result, INFINITE);
+  }
+
+  dotlink::sim::CEmulatedBridges m_bridges;
+  dotlink::sim::CEmulatedBridge& m_display = m_bridges.AddBridge();
+  bench::CMeasuringBackend m_backend;
+  CQueueWindow m_window;
+  HWND m_hWnd;
+  std::unique_ptr<CDeviceThread> m_worker;
+  bool m_bReady = false;
+};
+
+struct Files {
+  std::string localPaste;
+  Bytes pasteContent;
+  Bytes copyContent;
+};
+
+HoldUp HoldAt(const Place& place, TimeNs length) {
+  HoldUp hold;
+  hold.pair = place.pair;
+  hold.inReply = place.inReply;
+  hold.atByte = place.atByte;
+  hold.length = length;
+  hold.times = 1;
+  return hold;
+}
+
+Outcome RunOnce(dotlink::IClock* clock, const Files& files, bool paste, const HoldUp& hold) {
+  CRig rig(clock, files.copyContent);
+  if (!rig.Ready()) {
+    std::fprintf(stderr, "the emulated display did not connect\n");
+    std::exit(2);
+  }
+  return rig.Run(paste, hold, files.localPaste, paste ? files.pasteContent : files.copyContent);
+}
+
+void PrintRule(const std::vector<int>& widths) {
+  std::printf("|");
+  for (int w : widths)
+    std::printf("%s|", std::string(static_cast<std::size_t>(w) + 2, '-').c_str());
+  std::printf("\n");
+}
+
+// Steps the hold-up at `place` by 1 ms until it is retried and, for a
+// reply, until the system drops reports too.
+void Tolerance(const Files& files, const Place& place) {
+  dotlink::CVirtualClock clock;
+  TimeNs longestWhole = 0;  // the longest without a retry
+  TimeNs firstRetried = 0;
+  TimeNs firstDropped = 0;
+  bench::StreamMargins nearest;
+  bool ok = true;
+  for (TimeNs length = Ms(1); length <= kLongestStep; length += Ms(1)) {
+    const Outcome o = RunOnce(&clock, files, place.paste, HoldAt(place, length));
+    if (o.holdUpsDone != 1 || !o.whole) {
+      std::printf("  %s, held %lld ms: %s (value %d, tries held up %u)\n", place.name,
+                  static_cast<long long>(length / Ms(1)),
+                  o.holdUpsDone != 1 ? "the hold-up never happened" : "NOT WHOLE", o.value,
+                  o.heldUpTries);
+      ok = false;
+    }
+    if (o.heldUpTries == 0) {
+      // Every hold-up shorter than the first one retried must pass.
+      if (firstRetried != 0) ok = false;
+      longestWhole = length;
+      nearest = o.margins;
+    } else if (firstRetried == 0) {
+      firstRetried = length;
+    }
+    if (o.droppedReports != 0 && firstDropped == 0) {
+      firstDropped = length;
+      // Reports lost in a try that was not made again: a file with a hole.
+      if (o.heldUpTries == 0) ok = false;
+    }
+    if (firstRetried != 0 && (place.paste || firstDropped != 0)) break;
+  }
+  if (!ok) ++g_failures;
+  const auto ms = [](TimeNs t) { return static_cast<long long>(t / Ms(1)); };
+  // "18 ms", "> 200 ms" when no step reached it, "-" where it does not apply.
+  const auto step = [&](TimeNs found, bool applies) {
+    if (!applies) return std::string("-");
+    if (found == 0) return "> " + std::to_string(ms(kLongestStep)) + " ms";
+    return std::to_string(ms(found)) + " ms";
+  };
+  const std::string retried = step(firstRetried, true);
+  const std::string dropped = step(firstDropped, !place.paste);
+  char near[32];
+  if (place.paste) {
+    std::snprintf(near, sizeof near, "line silent %.1f ms", nearest.longestSilenceNs / 1e6);
+  } else {
+    std::snprintf(near, sizeof near, "%lld reports in a go",
+                  static_cast<long long>(nearest.mostReportsInARow));
+  }
+  std::printf("| %-33s | %10lld ms | %10s | %10s | %-22s | %-4s |\n", place.name, ms(longestWhole),
+              retried.c_str(), dropped.c_str(), near, ok ? "ok" : "FAIL");
+}
+
+// The unheld transfer, then each case held once 100 ms (longer than any
+// place survives), on `clock`.
+void RetryCost(dotlink::IClock* clock, const Files& files) {
+  std::printf("| %-44s | %9s | %9s | %9s | %11s | %7s | %-4s |\n",
+              clock != nullptr ? "held once 100 ms (virtual time)" : "held once 100 ms (real time)",
+              "unheld s", "held s", "cost s", "held/unheld", "retries", "");
+  PrintRule({44, 9, 9, 9, 11, 7, 4});
+  constexpr TimeNs kHold = Ms(100);
+  const struct {
+    const char* name;
+    const Place& place;
+  } cases[] = {
+      {"paste 512 KiB, early content", kPlaces[0]},
+      {"paste 512 KiB, last report", kPlaces[1]},
+      {"copy 1 MiB - 4 bytes, middle of the reply", kPlaces[3]},
+  };
+  TimeNs unheld[2] = {0, 0};  // paste, copy
+  for (const bool paste : {true, false}) {
+    const Outcome o = RunOnce(clock, files, paste, HoldUp());
+    if (!o.whole || o.heldUpTries != 0) ++g_failures;
+    unheld[paste ? 0 : 1] = o.duration;
+  }
+  for (const auto& c : cases) {
+    const Outcome o = RunOnce(clock, files, c.place.paste, HoldAt(c.place, kHold));
+    const TimeNs base = unheld[c.place.paste ? 0 : 1];
+    const bool ok = o.whole && o.heldUpTries == 1 && o.holdUpsDone == 1;
+    if (!ok) ++g_failures;
+    std::printf("| %-44s | %9.3f | %9.3f | %9.3f | %11.3f | %7u | %-4s |\n", c.name, base / 1e9,
+                o.duration / 1e9, (o.duration - base) / 1e9,
+                static_cast<double>(o.duration) / static_cast<double>(base), o.heldUpTries,
+                ok ? "ok" : "FAIL");
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool realTime = false;
+  if (argc == 2 && std::strcmp(argv[1], "--real-time") == 0) {
+    realTime = true;
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: dotlink-bench-hold-up [--real-time]\n");
+    return 2;
+  }
+  char folderTemplate[] = "/tmp/dotlink-bench-hold-XXXXXX";
+  if (::mkdtemp(folderTemplate) == nullptr) return 2;
+  const std::filesystem::path folder = folderTemplate;
+  Files files;
+  files.pasteContent = PatternContent(kPasteSize);
+  files.copyContent = PatternContent(kCopySize);
+  files.localPaste = (folder / kPasteName).string();
+  {
+    std::ofstream out(files.localPaste, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(files.pasteContent.data()),
+              static_cast<std::streamsize>(files.pasteContent.size()));
+  }
+
+  std::printf("| %-33s | %13s | %10s | %10s | %-22s | %-4s |\n", "held once at (virtual time)",
+              "longest whole", "retried", "drops from", "nearest the limit", "");
+  PrintRule({33, 13, 10, 10, 22, 4});
+  for (const Place& place : kPlaces) Tolerance(files, place);
+  std::printf(
+      "longest whole: the longest hold-up, in 1 ms steps, after which the first try stood; "
+      "retried: the\n  shortest that made the worker try again; drops from: the shortest after "
+      "which the system's\n  queue dropped reports of the reply; nearest the limit: at the "
+      "longest whole, the line's\n  longest silence inside the content (the display ends a "
+      "request after %u ms) or the most\n  reports taken without the queue seen empty (it "
+      "holds %zu). FAIL: a transfer\n  that did not end whole, a hold-up that never happened, "
+      "or reports dropped in a try not made again.\n\n",
+      dotlink::kRequestIdleGapMs, dotlink::kSystemInputQueueReports);
+
+  dotlink::CVirtualClock clock;
+  RetryCost(&clock, files);
+  if (realTime) RetryCost(nullptr, files);
+  std::printf(
+      "cost: held minus unheld; a hold-up inside a reply adds no time of its own (the line "
+      "goes on meanwhile\n  and the reply ends when it would have); retries: tries the worker "
+      "found held up\n");
+  std::filesystem::remove_all(folder);
+  return g_failures == 0 ? 0 : 1;
+}
