@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
   std::printf(
       "held up: tries the worker found held up and made again (target 0); dropped: input "
       "reports the\n  system's queue (%zu) dropped; reports in go: the most taken without the "
-      "queue seen empty\n  between (a few short of the queue's size, the worker takes the "
+      "queue seen empty\n  between (from 63, one short of the queue's size, the worker takes the "
       "reply as possibly cut); line "
       "silent: the longest silence of\n  the line inside a request's content (the display ends "
       "a request after %u ms, the worker stops\n  at %u); worker wait: the worker's time ready "

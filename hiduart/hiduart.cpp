@@ -30,10 +30,12 @@ constexpr int kMaxFlushedReports = 256;
 constexpr dotlink::TimeNs kGatherReports = dotlink::Ms(4);
 
 // Reports taken between two sightings of an empty queue from which on the
-// queue may have overflowed. Linux's ring keeps one of its slots free, so a
-// few below the queue's size.
+// queue may have overflowed. A report is dropped only while the queue is
+// full, and every report it then holds is taken before the queue is next
+// seen empty, so fewer cannot have lost one. Linux's ring of 64 keeps one
+// slot free: it is full at 63.
 constexpr std::uint32_t kOverrunRiskReports =
-    static_cast<std::uint32_t>(dotlink::kSystemInputQueueReports) - 8;
+    static_cast<std::uint32_t>(dotlink::kSystemInputQueueReports) - 1;
 
 // The line's shortest time per byte with these settings: start bit, data
 // bits, parity bit, one stop bit (a long stop bit only makes it longer).

@@ -415,8 +415,8 @@ TEST_F(HidUartTest, AWriteStopsOnceTheLineMayHaveFallenSilent) {
   }
 }
 
-// Reports read between two sightings of an empty queue: from 56 on the
-// system's queue of 64 may have overflowed, and the status says overrun
+// Reports read between two sightings of an empty queue: from 63 on the
+// system's queue of 64 (Linux keeps one slot free) may have overflowed, and the status says overrun
 // once, then no more. A receive flush forgets it with what it drops.
 TEST_F(HidUartTest, ManyReportsBetweenTwoEmptySightingsReadAsAPossibleOverrun) {
   struct Case {
@@ -427,10 +427,10 @@ TEST_F(HidUartTest, ManyReportsBetweenTwoEmptySightingsReadAsAPossibleOverrun) {
     bool overrun;
   };
   const Case cases[] = {
-      {"55 waiting", 55, 0, false, false},
-      {"56 waiting", 56, 0, false, true},
+      {"62 waiting", 62, 0, false, false},
+      {"63 waiting", 63, 0, false, true},
       {"two batches of 40", 40, 40, false, false},
-      {"56 waiting, then a flush", 56, 0, true, false},
+      {"63 waiting, then a flush", 63, 0, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -53,7 +53,7 @@ struct Place {
 
 // Where the program stands when held. A paste's content fills the bridge's
 // 480-byte buffer (about 21 ms of line) only once it has been going a
-// while; a reply may wait in the system's queue for about 56 ms before the
+// while; a reply may wait in the system's queue for about 63 ms before the
 // reader counts it as possibly cut. Pauses between the code's bytes are
 // harmless to the display, but a write held longer than its 600 ms
 // time-out is not known to have gone whole.
