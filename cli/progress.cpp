@@ -7,18 +7,9 @@
 
 #include "base/translation.h"
 #include "cli/display_names.h"
-#include "cli/estimate.h"
+#include "link/estimate.h"
 
 namespace dotlink {
-
-namespace {
-
-// "about 2.5 s" for a known time, "at least 2.3 s" for a lower bound.
-std::string Estimate(TimeNs time, bool exact) {
-  return Format(exact ? Tr("about %s") : Tr("at least %s"), DurationText(time).c_str());
-}
-
-}  // namespace
 
 CProgress CProgress::ForStandardError() { return CProgress(::isatty(STDERR_FILENO) == 1); }
 
@@ -38,14 +29,14 @@ void CProgress::Starting(const Job& job, std::size_t number, std::size_t count, 
     const auto bytes = static_cast<unsigned long>(job.contentBytes);
     file = Format(TrN("%s (%lu bytes)", "%s (%lu bytes)", bytes), file.c_str(), bytes);
   }
-  const std::string estimate = Estimate(job.floor, paste);
+  const std::string estimate = EstimateText(job.floor, paste);
   std::string line;
   if (count > 1) {
     line = Format(paste ? Tr("Pasting %zu of %zu, %s: %s") : Tr("Copying %zu of %zu, %s: %s"),
                   number, count, file.c_str(), estimate.c_str());
     const std::size_t left_count = count - number + 1;
     line += Format(TrN("; all %zu left: %s", "; all %zu left: %s", left_count), left_count,
-                   Estimate(left, leftExact).c_str());
+                   EstimateText(left, leftExact).c_str());
   } else {
     line =
         Format(paste ? Tr("Pasting %s: %s") : Tr("Copying %s: %s"), file.c_str(), estimate.c_str());

@@ -20,9 +20,7 @@ bool IsListed(const std::vector<HidDeviceInfo>& list, const std::string& path) {
                      [&](const HidDeviceInfo& info) { return info.path == path; });
 }
 
-}  // namespace
-
-std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId) {
+std::vector<HidDeviceInfo> FindBridges(std::uint16_t vendorId, std::uint16_t productId) {
   std::vector<HidDeviceInfo> found;
   for (const BridgeId& id : SupportedBridgeIdsMatching(vendorId, productId)) {
     for (HidDeviceInfo& info : HidBackend().Enumerate(id.vendorId, id.productId)) {
@@ -33,6 +31,20 @@ std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId)
       found.push_back(std::move(info));
     }
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> AttachedBridgePaths(std::uint16_t vendorId, std::uint16_t productId) {
+  std::vector<std::string> paths;
+  for (HidDeviceInfo& info : FindBridges(vendorId, productId))
+    paths.push_back(std::move(info.path));
+  return paths;
+}
+
+std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId) {
+  std::vector<HidDeviceInfo> found = FindBridges(vendorId, productId);
   const auto count = static_cast<std::uint32_t>(found.size());
   const std::lock_guard<std::mutex> lock(g_listMutex);
   g_bridges = std::move(found);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "hiduart/hid_device.h"
 
@@ -14,6 +16,11 @@ namespace dotlink {
 // filter (0 = any), replaces the list with the devices found and returns
 // their number.
 std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId);
+
+// The paths of the supported bridges that pass the filter (0 = any)
+// attached now, without replacing the list: a look that opens nothing and
+// changes no device number.
+std::vector<std::string> AttachedBridgePaths(std::uint16_t vendorId, std::uint16_t productId);
 
 // Counts the supported bridges that pass the filter and are plugged in but
 // held away from the HID driver by another program.

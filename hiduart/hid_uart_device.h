@@ -54,12 +54,15 @@ class CReportSurplus {
 };
 
 struct HidUartDevice {
-  HidUartDevice(std::unique_ptr<dotlink::IHidDevice> device, dotlink::CBridgeLock lock)
-      : m_lock(std::move(lock)), m_pDevice(std::move(device)) {}
+  HidUartDevice(std::unique_ptr<dotlink::IHidDevice> device, dotlink::CBridgeLock lock,
+                dotlink::HidDeviceInfo info)
+      : m_info(std::move(info)), m_lock(std::move(lock)), m_pDevice(std::move(device)) {}
 
   // Until the first HidUart_SetTimeouts.
   static constexpr std::uint32_t kDefaultTimeoutMs = 1000;
 
+  // The bridge as it was listed when it was opened.
+  dotlink::HidDeviceInfo m_info;
   // Declared before the device, so it is released only after the device
   // has been closed.
   dotlink::CBridgeLock m_lock;

@@ -101,6 +101,33 @@ int RemainingMs(dotlink::TimeNs deadline, dotlink::TimeNs now) {
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
+// One string of a listed bridge, as HidUart_GetString's options name them
+// (checked by the caller).
+void CopyInfoString(const dotlink::HidDeviceInfo& info, std::uint32_t options, char* out) {
+  switch (options) {
+    case HID_UART_GET_VID_STR:
+      CopyDeviceString(HexId(info.vendorId), out);
+      break;
+    case HID_UART_GET_PID_STR:
+      CopyDeviceString(HexId(info.productId), out);
+      break;
+    case HID_UART_GET_PATH_STR:
+      CopyDeviceString(info.path, out);
+      break;
+    case HID_UART_GET_SERIAL_STR:
+      CopyDeviceString(info.serial, out);
+      break;
+    case HID_UART_GET_MANUFACTURER_STR:
+      CopyDeviceString(info.manufacturer, out);
+      break;
+    case HID_UART_GET_PRODUCT_STR:
+      CopyDeviceString(info.product, out);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid,
@@ -126,26 +153,26 @@ HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, st
   }
   dotlink::HidDeviceInfo info;
   if (!dotlink::ListedBridge(deviceNum, vid, pid, &info)) return HID_UART_DEVICE_NOT_FOUND;
-  switch (options) {
-    case HID_UART_GET_VID_STR:
-      CopyDeviceString(HexId(info.vendorId), deviceString);
-      break;
-    case HID_UART_GET_PID_STR:
-      CopyDeviceString(HexId(info.productId), deviceString);
-      break;
-    case HID_UART_GET_PATH_STR:
-      CopyDeviceString(info.path, deviceString);
-      break;
-    case HID_UART_GET_SERIAL_STR:
-      CopyDeviceString(info.serial, deviceString);
-      break;
-    case HID_UART_GET_MANUFACTURER_STR:
-      CopyDeviceString(info.manufacturer, deviceString);
-      break;
-    case HID_UART_GET_PRODUCT_STR:
-      CopyDeviceString(info.product, deviceString);
-      break;
+  CopyInfoString(info, options, deviceString);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetOpenedString(HID_UART_DEVICE device, char* deviceString,
+                                        std::uint32_t options) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  if (deviceString == nullptr) return HID_UART_INVALID_PARAMETER;
+  deviceString[0] = '\0';
+  if (options < HID_UART_GET_VID_STR || options > HID_UART_GET_PRODUCT_STR) {
+    return HID_UART_INVALID_PARAMETER;
   }
+  CopyInfoString(device->m_info, options, deviceString);
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uint16_t vid,
+                                       std::uint16_t pid) {
+  if (paths == nullptr) return HID_UART_INVALID_PARAMETER;
+  *paths = dotlink::AttachedBridgePaths(vid, pid);
   return HID_UART_SUCCESS;
 }
 
@@ -173,7 +200,8 @@ HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, s
   // A chip whose UART cannot be enabled is of no use; `hid` closes it.
   if (!SendFeature(*hid, cp2110::EncodeUartEnable(true))) return HID_UART_DEVICE_IO_FAILED;
 
-  HidUartDevice* const handle = new (std::nothrow) HidUartDevice(std::move(hid), std::move(lock));
+  HidUartDevice* const handle =
+      new (std::nothrow) HidUartDevice(std::move(hid), std::move(lock), std::move(info));
   if (handle == nullptr) return HID_UART_UNKNOWN_ERROR;
   *device = handle;
   return HID_UART_SUCCESS;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using HID_UART_STATUS = int;
 
@@ -87,6 +89,17 @@ HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uin
 // HID_UART_DEVICE_STRLEN bytes), NUL-terminated and cut to fit.
 HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
                                   char* deviceString, std::uint32_t options);
+
+// Dotlink's own. Copies the paths of the supported bridges attached now
+// into *paths, without replacing the list the device numbers index and
+// without opening anything: a look for bridges that come and go.
+HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uint16_t vid,
+                                       std::uint16_t pid);
+
+// Copies one string of the opened device, as it was listed when it was
+// opened, into `deviceString` (at least HID_UART_DEVICE_STRLEN bytes).
+HID_UART_STATUS HidUart_GetOpenedString(HID_UART_DEVICE device, char* deviceString,
+                                        std::uint32_t options);
 
 // Opens device `deviceNum` of the last count and enables its UART.
 // Returns HID_UART_SUCCESS with *device set to a handle the caller must

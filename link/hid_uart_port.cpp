@@ -51,6 +51,9 @@ bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
         ++m_probe.opened;
         if ((count = Write(data, length)) != 0) {
           if (written != nullptr) *written = count;
+          char path[kDeviceStringSize] = {};
+          HidUart_GetOpenedString(m_hDevice, path, HID_UART_GET_PATH_STR);
+          m_strOpenPath = path;
           ++m_nDeviceIndex;
           return true;
         }
@@ -138,6 +141,13 @@ std::uint32_t CHidUartPort::ReadFrom(std::uint8_t* buffer, std::uint32_t maxLeng
   return i;
 }
 
+std::vector<std::string> CHidUartPort::AttachedBridges() {
+  std::vector<std::string> paths;
+  // Vendor and product 0: any supported bridge.
+  HidUart_GetDevicePaths(&paths, 0, 0);
+  return paths;
+}
+
 bool CHidUartPort::IsOpen() {
   if (m_hDevice == nullptr) return false;
   bool opened = false;
@@ -163,6 +173,7 @@ void CHidUartPort::NoteOpenFailure(HID_UART_STATUS status) {
 }
 
 bool CHidUartPort::Close() {
+  m_strOpenPath.clear();
   if (m_hDevice != nullptr) {
     HidUart_FlushBuffers(m_hDevice, true, true);
     HidUart_Close(m_hDevice);

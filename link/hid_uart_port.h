@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "hiduart/hiduart.h"
@@ -59,6 +61,12 @@ class CHidUartPort {
   // What Enumerate and the OpenAndSend calls since met: read it when a
   // connect attempt failed to tell the user why.
   const dotlink::ProbeReport& Probe() const { return m_probe; }
+  // The path of the bridge OpenAndSend left open (empty until one took the
+  // probe, and after Close).
+  const std::string& OpenPath() const { return m_strOpenPath; }
+  // The paths of the supported bridges attached now: nothing is opened and
+  // no device number changes, so any thread may look, at any time.
+  static std::vector<std::string> AttachedBridges();
 
   // Lets pauses end early when the worker is asked to stop (null: never).
   void SetStopSignal(dotlink::CStopSignal* stop) { m_pStop = stop; }
@@ -81,6 +89,7 @@ class CHidUartPort {
                          dotlink::TimeNs silenceFrom);
   dotlink::CStopSignal* m_pStop = nullptr;
   dotlink::ProbeReport m_probe;
+  std::string m_strOpenPath;
   std::uint32_t m_nCutRequests = 0;
   std::uint32_t m_nIncompleteReplies = 0;
 };

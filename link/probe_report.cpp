@@ -28,32 +28,34 @@ std::string Bridges(std::uint32_t count, const char* one, const char* several) {
   return count == 1 ? std::string(one) : Format(several, static_cast<unsigned>(count));
 }
 
+// Bridges plugged in but taken from the system's HID driver by another
+// program.
+std::string ClaimedElsewhere(unsigned count) {
+  const std::string ids = IdText();
+  return count == 1
+             ? Format(Tr("A bridge (USB id %s) is plugged in, but another program has taken it "
+                         "from the system's HID driver. That is usually BRLTTY, the braille driver "
+                         "service; see Troubleshooting in Dotlink's README to keep it off this "
+                         "device."),
+                      ids.c_str())
+             : Format(TrN("%u bridge (USB id %s) is plugged in, but another program has taken it "
+                          "from the system's HID driver. That is usually BRLTTY, the braille "
+                          "driver service; see Troubleshooting in Dotlink's README to keep it off "
+                          "this device.",
+                          "%u bridges (USB id %s) are plugged in, but another program has taken "
+                          "it from the system's HID driver. That is usually BRLTTY, the braille "
+                          "driver service; see Troubleshooting in Dotlink's README to keep it off "
+                          "this device.",
+                          count),
+                      count, ids.c_str());
+}
+
 }  // namespace
 
 std::vector<std::string> DescribeProbe(const ProbeReport& report) {
   std::vector<std::string> lines;
   if (report.inUse != 0) lines.push_back(Tr(kDisplayInUseText));
-  if (report.claimedElsewhere != 0) {
-    const std::string ids = IdText();
-    const unsigned count = report.claimedElsewhere;
-    lines.push_back(
-        count == 1
-            ? Format(Tr("A bridge (USB id %s) is plugged in, but another program has taken it "
-                        "from the system's HID driver. That is usually BRLTTY, the braille driver "
-                        "service; see Troubleshooting in Dotlink's README to keep it off this "
-                        "device."),
-                     ids.c_str())
-            : Format(TrN("%u bridge (USB id %s) is plugged in, but another program has taken it "
-                         "from the system's HID driver. That is usually BRLTTY, the braille "
-                         "driver service; see Troubleshooting in Dotlink's README to keep it off "
-                         "this device.",
-                         "%u bridges (USB id %s) are plugged in, but another program has taken it "
-                         "from the system's HID driver. That is usually BRLTTY, the braille "
-                         "driver service; see Troubleshooting in Dotlink's README to keep it off "
-                         "this device.",
-                         count),
-                     count, ids.c_str()));
-  }
+  if (report.claimedElsewhere != 0) lines.push_back(ClaimedElsewhere(report.claimedElsewhere));
   if (report.accessDenied != 0) {
     const unsigned count = report.accessDenied;
     lines.push_back(Bridges(
@@ -114,6 +116,11 @@ std::vector<std::string> DescribeProbe(const ProbeReport& report) {
                         : std::string(Tr("No display answered.")));
   }
   return lines;
+}
+
+std::vector<std::string> DescribeLoss(const ProbeReport& report) {
+  if (report.claimedElsewhere != 0) return {ClaimedElsewhere(report.claimedElsewhere)};
+  return {Tr(report.bridges == 0 ? kDisplayUnpluggedText : kConnectionLostText)};
 }
 
 }  // namespace dotlink

@@ -17,6 +17,11 @@ namespace dotlink {
 // Said when a display is in use by another Dotlink program (that program
 // holds its bridge's lock).
 constexpr const char* kDisplayInUseText = N_("The display is in use by another Dotlink program.");
+// Said when a connection ended because its bridge is no longer plugged in.
+constexpr const char* kDisplayUnpluggedText = N_("The display was unplugged.");
+// Said when a connection ended while its bridge is still plugged in.
+constexpr const char* kConnectionLostText =
+    N_("The connection to the display was lost. Press Connect to connect again.");
 
 struct ProbeReport {
   std::uint32_t bridges = 0;           // supported bridges listed as HID devices
@@ -31,5 +36,11 @@ struct ProbeReport {
 // After a failed connect attempt: one line per obstacle met, most telling
 // first. Never empty when no bridge answered.
 std::vector<std::string> DescribeProbe(const ProbeReport& report);
+
+// After a connection was lost: why, from a fresh count of the bridges
+// (Enumerate, nothing opened): another program took the bridge, the display
+// was unplugged, or the connection broke with the bridge still there. One
+// line.
+std::vector<std::string> DescribeLoss(const ProbeReport& report);
 
 }  // namespace dotlink

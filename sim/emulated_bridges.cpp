@@ -2,6 +2,9 @@
 #include "sim/emulated_bridges.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace dotlink::sim {
 
@@ -35,8 +38,45 @@ CEmulatedBridge& CEmulatedBridges::Bridge(std::size_t index) {
   return *m_bridges[index];  // index < Count()
 }
 
+void CEmulatedBridges::Unplug(std::size_t index) { Bridge(index).Unplug(); }
+
+void CEmulatedBridges::PlugIn(std::size_t index) {
+  CEmulatedBridge& bridge = Bridge(index);
+  if (!bridge.IsPluggedIn()) bridge.Replug();
+}
+
+void CEmulatedBridges::UnpluggedWhile(std::size_t index, std::string marker) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_markers.size() <= index) m_markers.resize(index + 1);
+    m_markers[index] = std::move(marker);
+  }
+  FollowMarkers();
+}
+
+void CEmulatedBridges::FollowMarkers() {
+  std::vector<std::pair<CEmulatedBridge*, bool>> wanted;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::size_t i = 0; i < m_markers.size() && i < m_bridges.size(); ++i) {
+      if (m_markers[i].empty()) continue;
+      std::error_code error;
+      wanted.emplace_back(m_bridges[i].get(), !std::filesystem::exists(m_markers[i], error));
+    }
+  }
+  for (const auto& [bridge, pluggedIn] : wanted) {
+    if (bridge->IsPluggedIn() == pluggedIn) continue;
+    if (pluggedIn) {
+      bridge->Replug();
+    } else {
+      bridge->Unplug();
+    }
+  }
+}
+
 std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
                                                        std::uint16_t productId) {
+  FollowMarkers();
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<HidDeviceInfo> found;
   for (const auto& bridge : m_bridges) {
@@ -69,6 +109,7 @@ std::string CEmulatedBridges::LockPath(const std::string& path) {
 
 std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
                                                       std::uint16_t productId) {
+  FollowMarkers();
   std::lock_guard<std::mutex> lock(m_mutex);
   std::uint32_t count = 0;
   for (const auto& bridge : m_bridges) {

@@ -23,6 +23,11 @@
 // root/"U Disk" and root/"SD Card", and LeftOutHostPaths() says which host
 // files the display cannot show.
 //
+// Plugging: Unplug(n) pulls bridge n out (a device opened from it fails
+// from then on), PlugIn(n) puts it back with a fresh chip and the same
+// files; UnpluggedWhile(n, file) leaves it to another process, which plugs
+// the bridge out by making `file` and in by removing it.
+//
 // The backend and its bridges must outlive every device opened from them.
 // References returned by AddBridge stay valid as more bridges are added.
 #pragma once
@@ -46,6 +51,13 @@ class CEmulatedBridges final : public IHidBackend {
   std::size_t Count() const;
   CEmulatedBridge& Bridge(std::size_t index);  // index < Count()
 
+  // Pulls bridge `index` out, or plugs it in again; index < Count().
+  void Unplug(std::size_t index);
+  void PlugIn(std::size_t index);
+  // From now on bridge `index` is unplugged exactly while the host file
+  // `marker` exists, as every enumeration finds it.
+  void UnpluggedWhile(std::size_t index, std::string marker);
+
   // Plugged-in bridges with these ids, in the order they were added; 0
   // matches any id.
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
@@ -55,8 +67,12 @@ class CEmulatedBridges final : public IHidBackend {
   std::string LockPath(const std::string& path) override;
 
  private:
+  // Plugs each bridge with a marker in or out as its marker says.
+  void FollowMarkers();
+
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<CEmulatedBridge>> m_bridges;
+  std::vector<std::string> m_markers;  // by bridge; empty: none
 };
 
 }  // namespace dotlink::sim

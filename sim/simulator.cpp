@@ -24,6 +24,7 @@ bool CSimulator::Install(const std::string& folder) {
   }
   m_pBridge = &m_bridges.AddBridge();
   m_pBridge->UseHostFolder(folder);
+  m_bridges.UnpluggedWhile(0, (std::filesystem::path(folder) / kUnpluggedMarker).string());
   SetHidBackend(&m_bridges);
   m_bInstalled = true;
   return true;

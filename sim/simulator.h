@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --simulate DIR: one emulated bridge whose display keeps its storages in
 // the host folders DIR/"U Disk" and DIR/"SD Card", installed in place of the
-// real bridges for the life of this object. Runs in real time, or in virtual
+// real bridges for the life of this object. The bridge counts as unplugged
+// while DIR holds a file called "unplugged", so a user or a test can plug
+// the display in and pull it out from outside. Runs in real time, or in virtual
 // time when DOTLINK_VIRTUAL_TIME=1 is set (the end-to-end tests do that, so a
 // 200 KiB transfer does not take 20 seconds of waiting).
 #pragma once
@@ -13,6 +15,9 @@
 #include "sim/emulated_bridges.h"
 
 namespace dotlink::sim {
+
+// The file whose presence in DIR pulls the simulated display out.
+constexpr const char* kUnpluggedMarker = "unplugged";
 
 class CSimulator {
  public:

@@ -7,6 +7,7 @@
 
 #include "base/local_file.h"
 #include "link/device_path.h"
+#include "link/estimate.h"
 #include "link/paste_limits.h"
 #include "link/paste_rules.h"
 
@@ -317,6 +318,27 @@ int CTransferBatch::OverallPercent(int filePercent) const {
   if (count == 0) return 0;
   const std::size_t position = std::max<std::size_t>(Position(), 1);
   return static_cast<int>(((position - 1) * 100 + static_cast<std::size_t>(filePercent)) / count);
+}
+
+TimeNs CTransferBatch::FloorOf(const Job& job) {
+  if (job.kind == Job::EKind::Copy) return CopyFileFloor(job.source);
+  if (job.kind != Job::EKind::Paste) return 0;
+  struct stat info {};
+  if (::stat(job.source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return PasteFileFloor(LocalFileName(job.source), job.target,
+                        static_cast<std::uint64_t>(info.st_size));
+}
+
+TimeNs CTransferBatch::CurrentFloor() const {
+  return m_nCurrent < m_jobs.size() && !m_jobs[m_nCurrent].done ? FloorOf(m_jobs[m_nCurrent]) : 0;
+}
+
+TimeNs CTransferBatch::FloorLeft() const {
+  TimeNs left = 0;
+  for (const Job& job : m_jobs) {
+    if (!job.done) left += FloorOf(job);
+  }
+  return left;
 }
 
 std::vector<std::string> CTransferBatch::TopLevelCopies() const { return m_topLevel; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/clock.h"
 #include "link/listing_records.h"
 #include "worker/request_outcome.h"
 #include "worker/tree_walk.h"
@@ -78,6 +79,12 @@ class CTransferBatch {
   const std::string& CurrentName() const { return m_strCurrent; }
   // The whole batch's share done, with the file under way at `filePercent`.
   int OverallPercent(int filePercent) const;
+  // The least time the display's pace allows for the file under way (all
+  // of it), and for it and the files after it (link/estimate.h): exact for
+  // pastes, whose sizes are known; a lower bound for copies, whose sizes no
+  // listing tells. Files that cannot go count nothing.
+  TimeNs CurrentFloor() const;
+  TimeNs FloorLeft() const;
 
   // The local paths of the rows a copy wrote whole or in part (files, and
   // folders that were made), in list order.
@@ -110,6 +117,7 @@ class CTransferBatch {
   bool IsFile(const Job& job) const {
     return job.kind == Job::EKind::Copy || job.kind == Job::EKind::Paste;
   }
+  static TimeNs FloorOf(const Job& job);
   // The step for job `index` once it may go; false when it was settled
   // without a request.
   bool Begin(std::size_t index, BatchStep* step);

@@ -299,7 +299,8 @@ def batch_paste_step(app, table, display_dir, deadline):
 
 def batch_copy_step(app, table, deadline):
     """Ctrl+A then Ctrl+C: every row, the BOOKS directory with what it holds,
-    goes to the clipboard; the rows are selected for a screen reader."""
+    goes to the clipboard; the rows are selected for a screen reader, and the
+    focused row tells how many."""
     import os
     import subprocess
     ctrl_chord(0x61)  # Ctrl+A
@@ -310,6 +311,12 @@ def batch_copy_step(app, table, deadline):
     if selected != rows or len(selected) < 2:
         print("FAIL: Ctrl+A selected %r of %r" % (selected, rows))
         return 1
+    # The focused row is read with how many are selected now.
+    news = ", %d selected" % len(rows)
+    if not rows[0].endswith(news):
+        print("FAIL: after Ctrl+A the focused row reads %r" % rows[0])
+        return 1
+    rows[0] = rows[0][:-len(news)]
     ctrl_chord(0x63)  # Ctrl+C
     name = message_box_name(app, deadline)
     print("batch copy message:", name)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/estimate.h"
+#include "link/estimate.h"
 
 namespace {
 
@@ -121,6 +121,22 @@ TEST(DurationText, TenthsBelowAMinuteThenMinutesAndSecondsNeverRoundedUp) {
       {dotlink::Ms(3600000), "60 min 0 s"},
   };
   for (const Case& c : cases) EXPECT_EQ(dotlink::DurationText(c.time), c.text) << c.time;
+}
+
+// The window's time left: whole seconds, cut, so a lower bound stays one.
+TEST(DurationText, TimeLeftInWholeSeconds) {
+  struct Case {
+    dotlink::TimeNs time;
+    bool exact;
+    const char* text;
+  };
+  const Case cases[] = {
+      {dotlink::Ms(31999), true, "Pasting...40%, about 31 s left"},
+      {dotlink::Ms(59999), false, "Pasting...40%, at least 59 s left"},
+      {dotlink::Ms(125999), true, "Pasting...40%, about 2 min 5 s left"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dotlink::WithTimeLeft("Pasting...40%", c.time, c.exact), c.text) << c.time;
 }
 
 }  // namespace

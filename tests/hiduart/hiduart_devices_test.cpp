@@ -97,6 +97,33 @@ TEST_F(HidUartTest, EnumerationDropsOtherDevicesABackendHandsBack) {
   EXPECT_THAT(m_pBackend->Opened(), IsEmpty());
 }
 
+// The watch's look: the paths of the supported bridges attached now, with
+// nothing opened and the device numbers of the last count left alone.
+TEST_F(HidUartTest, DevicePathsLookWithoutRenumbering) {
+  Install(MixedDevices());
+  std::uint32_t count = 0;
+  ASSERT_EQ(HidUart_GetNumDevices(&count, 0, 0), HID_UART_SUCCESS);
+  Install({Bridge("/dev/hidraw7", "C"), Bridge("/dev/hidraw3", "B")});
+  std::vector<std::string> paths = {"stale"};
+  ASSERT_EQ(HidUart_GetDevicePaths(&paths, 0, 0), HID_UART_SUCCESS);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/dev/hidraw7", "/dev/hidraw3"}));
+  EXPECT_EQ(PathOf(0), "/dev/hidraw0") << "the last count stands";
+  EXPECT_THAT(m_pBackend->Opened(), IsEmpty());
+  EXPECT_EQ(HidUart_GetDevicePaths(nullptr, 0, 0), HID_UART_INVALID_PARAMETER);
+}
+
+// An opened device names the bridge it was opened as.
+TEST_F(HidUartTest, AnOpenedDeviceKeepsItsStrings) {
+  OpenOneBridge();
+  char text[HID_UART_DEVICE_STRLEN] = {};
+  ASSERT_EQ(HidUart_GetOpenedString(m_hDevice, text, HID_UART_GET_PATH_STR), HID_UART_SUCCESS);
+  EXPECT_STREQ(text, "/dev/hidraw0");
+  ASSERT_EQ(HidUart_GetOpenedString(m_hDevice, text, HID_UART_GET_SERIAL_STR), HID_UART_SUCCESS);
+  EXPECT_STREQ(text, "0001");
+  EXPECT_EQ(HidUart_GetOpenedString(m_hDevice, text, 99), HID_UART_INVALID_PARAMETER);
+  EXPECT_EQ(HidUart_GetOpenedString(nullptr, text, HID_UART_GET_PATH_STR), HID_UART_INVALID_HANDLE);
+}
+
 TEST_F(HidUartTest, NoBridgeIsSuccessWithZero) {
   Install({Other("/dev/hidraw0", 0x046d, 0xc31c)});
   std::uint32_t count = 7;

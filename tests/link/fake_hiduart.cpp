@@ -70,6 +70,19 @@ HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t, std::u
   return HID_UART_SUCCESS;
 }
 
+// Not logged: the port asks them only for the window's look at its bridges.
+HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uint16_t,
+                                       std::uint16_t) {
+  paths->clear();
+  for (std::size_t i = 0; i < g_devices.size(); ++i) paths->push_back("fake:" + std::to_string(i));
+  return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_GetOpenedString(HID_UART_DEVICE, char* deviceString, std::uint32_t) {
+  deviceString[0] = '\0';
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t,
                              std::uint16_t) {
   fake::Log("Open", deviceNum, 0);

@@ -55,4 +55,29 @@ TEST(ProbeReport, ADisplayInUseBySomeoneElseComesFirst) {
   EXPECT_TRUE(Says(lines[1], "A bridge was opened, but no display answered")) << lines[1];
 }
 
+// After a lost connection, a fresh count of the bridges tells why, in one
+// line: taken by another program outranks the rest.
+TEST(ProbeReport, ALostConnectionIsToldFromAFreshCount) {
+  struct Case {
+    std::uint32_t bridges;
+    std::uint32_t claimedElsewhere;
+    const char* words;
+  };
+  const Case cases[] = {
+      {0, 0, "The display was unplugged."},
+      {1, 0, "The connection to the display was lost. Press Connect to connect again."},
+      {0, 1, "A bridge (USB id 10c4:ea80) is plugged in, but another program has taken it"},
+      {1, 1, "A bridge (USB id 10c4:ea80) is plugged in, but another program has taken it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    dotlink::ProbeReport report;
+    report.bridges = c.bridges;
+    report.claimedElsewhere = c.claimedElsewhere;
+    const std::vector<std::string> lines = dotlink::DescribeLoss(report);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Says(lines[0], c.words)) << lines[0];
+  }
+}
+
 }  // namespace

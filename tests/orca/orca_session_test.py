@@ -74,6 +74,24 @@ class OneOf:
         return "OneOf%r" % (tuple(self.ways),)
 
 
+class Like:
+    """An utterance of `kind` whose text matches `pattern`, for what a step
+    presents at moments of its own (progress read at a calm pace)."""
+
+    def __init__(self, kind, pattern):
+        self.kind = kind
+        self.pattern = pattern
+
+    def __eq__(self, other):
+        return (isinstance(other, tuple) and other[0] == self.kind
+                and re.fullmatch(self.pattern, other[1]) is not None)
+
+    __hash__ = None
+
+    def __repr__(self):
+        return "Like(%r, %r)" % (self.kind, self.pattern)
+
+
 def candidates(expected):
     """Every flat list of utterances `expected` allows."""
     flat = [[]]
@@ -106,6 +124,7 @@ class Session:
         self.orca_log = None
         self.dotlink = None
         self.steps = []  # (name, keys, events, expected)
+        self.timings = []
         self.failures = []
 
     # -- processes --------------------------------------------------------
@@ -205,7 +224,7 @@ class Session:
     # -- steps ------------------------------------------------------------
 
     def step(self, name, keys, expected, timeout=STEP_TIMEOUT_S, action=None, exact=True,
-             missed=None):
+             missed=None, timed=False):
         """Types `keys` (xdotool key names) or runs `action`, then waits until
         Orca has presented everything in `expected`: a list of ("speech" |
         "braille", text) in the order Orca presents them. An exact step must
@@ -222,6 +241,7 @@ class Session:
         self.close_step()
         mark = len(self.orca_log.events)
         log = self.orca_log
+        started = time.monotonic()
         if action is not None:
             action()
         if self.orca_log is not log:
@@ -229,8 +249,12 @@ class Session:
         self.type_keys(keys)
         self.steps.append([name, " ".join(keys), mark, None, expected, exact])
 
+        first = []
+
         def arrived():
             self.orca_log.poll()
+            if not first and len(self.orca_log.events) > mark:
+                first.append(time.monotonic() - started)
             return any(is_subsequence(way, self.orca_log.events[mark:])
                        for way in candidates(expected))
 
@@ -250,6 +274,9 @@ class Session:
                 self.close_step()
                 raise Failure("step %r: Orca did not present %r; it presented %r"
                               % (name, expected, self.steps[-1][3]))
+        if timed and first:
+            self.timings.append("%s: first heard after %.1f s, all after %.1f s"
+                                % (name, first[0], time.monotonic() - started))
         if DISCOVER:
             self.quiet(3.0, 120)
 
@@ -289,7 +316,8 @@ class Session:
                 wrong = events not in candidates(expected)
             else:
                 wrong = not any(is_subsequence(way, events) and all(
-                    events.count(item) == 1 for item in way if item[0] == "speech")
+                    events.count(item) == 1 for item in way
+                    if isinstance(item, tuple) and item[0] == "speech")
                     for way in candidates(expected))
             if wrong:
                 self.failures.append("step %r (%s):\n  expected %s%r\n  got      %r"
@@ -302,6 +330,7 @@ class Session:
             lines.append("== %s%s" % (name, " [%s]" % keys if keys else ""))
             for kind, text in events or []:
                 lines.append("  %-7s %s" % (kind, text))
+        lines += ["== timings"] + ["  " + line for line in self.timings]
         text = "\n".join(lines) + "\n"
         if self.transcript:
             with open(self.transcript, "w") as f:
@@ -348,6 +377,10 @@ def box(name, button):
 
 EXIT_BOX = box("Please choice: Are you sure to exit?", "Yes")
 
+NO_BRIDGE = ("No bridge found: no USB device with id 10c4:ea80 is plugged in. Check the "
+             "display's cable and that the display is switched on.")
+
+
 
 def no_exit_box(title="Please choice"):
     """Whether the X server shows no window titled as the exit question."""
@@ -361,16 +394,33 @@ def run(session):
 
     # -- started with no display attached ---------------------------------
     session.start_orca("first")
-    session.step("start with no display", [], window_entered("Not Open!"),
+    # Row 0 is heard with the reason below it.
+    session.step("start with no display", [], window_entered("Not Open! " + NO_BRIDGE),
                  action=lambda: session.start_dotlink("nodisplay", simulate=False))
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
 
-    # -- the sample display -----------------------------------------------
-    session.step("start on the sample display", [],
-                 window_entered("Opening...") + row("directory U Disk"),
-                 action=lambda: session.start_dotlink("display", simulate=True))
+    # -- the sample display, plugged in after the start --------------------
+    # The simulated display is unplugged while its folder holds this file.
+    marker = os.path.join(session.display_dir, "unplugged")
+
+    def unplug():
+        open(marker, "w").close()
+
+    def start_unplugged():
+        unplug()
+        session.start_dotlink("display", simulate=True)
+
+    session.step("start with the display unplugged", [], window_entered("Not Open! " + NO_BRIDGE),
+                 action=start_unplugged)
+    # Heard without a key: the window looks for bridges once a second.
+    session.step("plug the display in", [], row("Opening...") + row("directory U Disk"),
+                 action=lambda: os.remove(marker), timed=True)
+    session.step("pull it out", [], row("Closed! The display was unplugged."), action=unplug,
+                 timed=True)
+    session.step("plug it in again", [], row("Opening...") + row("directory U Disk"),
+                 action=lambda: os.remove(marker), timed=True)
     session.step("Down", ["Down"], row("directory SD Card"))
     session.step("Up", ["Up"], row("directory U Disk"))
     session.step("Enter on U Disk", ["Return"], row("Opening...") + row("directory BOOKS"))
@@ -391,7 +441,8 @@ def run(session):
     # -- several files at once ---------------------------------------------
     session.step("Down", ["Down"], row("file MANUAL.TXT"))
     session.step("Down", ["Down"], row("file NOTES.TXT"))
-    session.step("Shift+Down", ["shift+Down"], row("file README.TXT"))
+    # The row a selection key lands on is read with what became of it.
+    session.step("Shift+Down", ["shift+Down"], row("file README.TXT, selected"))
     session.step("Ctrl+C of two rows", ["ctrl+c"],
                  row("Copying 1 of 2: NOTES.TXT 0%")
                  + box("successful: 2 files copied.", "OK"))
@@ -402,6 +453,17 @@ def run(session):
                  + box("error: 2 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3).",
                        "OK"),
                  action=session.copy_three_files)
+    session.step("Enter on OK", ["Return"],
+                 window_entered("Opening...") + row("directory BOOKS"))
+    session.step("Ctrl+Space", ["ctrl+space"], row("directory BOOKS, not selected"))
+    session.step("Ctrl+Space", ["ctrl+space"], row("directory BOOKS, selected"))
+    session.step("Ctrl+A", ["ctrl+a"], row("directory BOOKS, 6 selected"))
+    # Seven files at least 2.3 s each: the time left is told with the
+    # progress, as a lower bound (no listing tells a file's size).
+    session.step("Ctrl+C of six rows", ["ctrl+c"],
+                 [Like("speech", r"Copying \d of 7: [A-Z0-9]+\.[A-Z]+ \d+%, at least \d+ s left\.")]
+                 + box("successful: 7 files copied.", "OK"),
+                 timeout=COPY_TIMEOUT_S, exact=False)
     session.step("Enter on OK", ["Return"],
                  window_entered("Opening...") + row("directory BOOKS"))
     # Qt's own file dialog: only that it is read.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The backend: several bridges, found by id, opened one at a time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "link/command_codes.h"
@@ -108,6 +111,41 @@ TEST_F(EmulatedBridgesTest, CanBeWatchedWhileAnotherThreadDrivesIt) {
   worker.join();
   EXPECT_EQ(bridge.Counters().requests[CMD_READ_UDISK], kReads);
   EXPECT_EQ(bridge.Counters().requests[CMD_UDISK_READ_RESULT], kReads);
+}
+
+// Another process plugs a bridge in and out through a marker file: the bridge
+// is unplugged while the file exists, as the next enumeration finds it; a
+// device opened before it was pulled out stays dead.
+TEST_F(EmulatedBridgesTest, AMarkerFilePlugsABridgeOutAndIn) {
+  const std::filesystem::path marker =
+      std::filesystem::temp_directory_path() / ("dotlink-unplugged-" + std::to_string(::getpid()));
+  std::filesystem::remove(marker);
+  m_bridges.AddBridge();
+  m_bridges.UnpluggedWhile(0, marker.string());
+  ASSERT_EQ(m_bridges.Enumerate(0, 0).size(), 1u);
+  HidOpenError error = HidOpenError::Other;
+  std::unique_ptr<IHidDevice> device = m_bridges.Open("sim:0", &error);
+  ASSERT_NE(device, nullptr);
+
+  std::ofstream(marker.string()).put('x');
+  EXPECT_TRUE(m_bridges.Enumerate(0, 0).empty());
+  std::uint8_t report[64] = {};
+  EXPECT_EQ(device->ReadReport(report, sizeof report, 0), -1);
+  EXPECT_EQ(m_bridges.Open("sim:0", &error), nullptr);
+  EXPECT_EQ(error, HidOpenError::NotFound);
+
+  std::filesystem::remove(marker);
+  ASSERT_EQ(m_bridges.Enumerate(0, 0).size(), 1u);
+  EXPECT_EQ(device->ReadReport(report, sizeof report, 0), -1);
+  device.reset();
+  EXPECT_NE(m_bridges.Open("sim:0", &error), nullptr);
+
+  // A bridge without a marker is plugged by hand.
+  m_bridges.AddBridge();
+  m_bridges.Unplug(1);
+  EXPECT_EQ(m_bridges.Enumerate(0, 0).size(), 1u);
+  m_bridges.PlugIn(1);
+  EXPECT_EQ(m_bridges.Enumerate(0, 0).size(), 2u);
 }
 
 }  // namespace

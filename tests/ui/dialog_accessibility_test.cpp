@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,11 +160,19 @@ TEST_F(CDialogTest, TheRowIsAnnouncedOnceWhenTheWindowComesUp) {
   EXPECT_EQ(m_announcer.announced, Names{"directory U Disk"});
 }
 
-TEST_F(CDialogTest, NotOpenIsAnnouncedWhenNoDisplayAnswers) {
+TEST_F(CDialogTest, NotOpenIsAnnouncedWithWhyWhenNoDisplayAnswers) {
   CDotlinkDlg& dlg = Start();  // no bridge at all
   Activate(dlg);
   Drain();
-  EXPECT_EQ(m_announcer.announced, Names{"Not Open!"});
+  EXPECT_EQ(m_announcer.announced,
+            Names{"Not Open! No bridge found: no USB device with id 10c4:ea80 is plugged in. "
+                  "Check the display's cable and that the display is switched on."});
+  // The reason on its own, when the user moves down to it.
+  QTest::keyClick(dlg.m_listFiles, Qt::Key_Down);
+  Drain();
+  EXPECT_EQ(m_announcer.announced.back(),
+            "No bridge found: no USB device with id 10c4:ea80 is plugged in. Check the display's "
+            "cable and that the display is switched on.");
 }
 
 TEST_F(CDialogTest, EveryChangeOfTheRowsIsAnnouncedOnce) {
@@ -208,6 +218,88 @@ TEST_F(CDialogTest, EveryChangeOfTheRowsIsAnnouncedOnce) {
     Drain();
     EXPECT_EQ(m_announcer.announced, c.heard);
   }
+}
+
+// The selection keys: the row first where the key moves, then what became
+// of its selection; a change of directory leaves nothing selected but the
+// row the focus lands on, and says nothing about it.
+TEST_F(CDialogTest, SelectionKeysTellWhatIsSelected) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Drain();
+  QTreeWidget* list = dlg.m_listFiles;
+  const auto key = [list](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [list, k, modifiers] { QTest::keyClick(list, k, modifiers); };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    Names heard;
+    std::size_t selected;
+  };
+  const Case cases[] = {
+      {"Shift+Down", key(Qt::Key_Down, Qt::ShiftModifier), {"directory SD Card, selected"}, 2},
+      {"Shift+Up back", key(Qt::Key_Up, Qt::ShiftModifier), {"directory U Disk, selected"}, 1},
+      {"Shift+Up at the top moves nothing", key(Qt::Key_Up, Qt::ShiftModifier), {}, 1},
+      {"Ctrl+Space takes the row out",
+       key(Qt::Key_Space, Qt::ControlModifier),
+       {"directory U Disk, not selected"},
+       0},
+      {"Ctrl+Space puts it back",
+       key(Qt::Key_Space, Qt::ControlModifier),
+       {"directory U Disk, selected"},
+       1},
+      {"Ctrl+A", key(Qt::Key_A, Qt::ControlModifier), {"directory U Disk, 2 selected"}, 2},
+      {"a plain arrow: the row alone", key(Qt::Key_Down), {"directory SD Card"}, 1},
+      {"Up, Enter on a directory",
+       [&] {
+         QTest::keyClick(list, Qt::Key_Up);
+         QTest::keyClick(list, Qt::Key_Return);
+         ASSERT_TRUE(Settle());
+       },
+       {"Opening...", "directory BOOKS"},
+       1},
+      {"Ctrl+A there", key(Qt::Key_A, Qt::ControlModifier), {"directory BOOKS, 2 selected"}, 2},
+      {"into BOOKS: \"..\" is current, nothing selected",
+       [&] {
+         QTest::keyClick(list, Qt::Key_Return);
+         ASSERT_TRUE(Settle());
+       },
+       {"Opening...", "directory .."},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_announcer.announced.clear();
+    c.act();
+    Drain();
+    EXPECT_EQ(m_announcer.announced, c.heard);
+    EXPECT_EQ(dlg.SelectedRows().size(), c.selected);
+  }
+}
+
+// The news is part of the row's name, on an object of its own, while the
+// focus stays on the row: a screen reader that comes back to the row reads
+// it as it is.
+TEST_F(CDialogTest, SelectionNewsStaysWithTheRowUntilTheFocusLeaves) {
+  AddDisplay();
+  CDotlinkDlg& dlg = StartBrowsing();
+  Activate(dlg);
+  Drain();
+  QAccessibleInterface* list = ListInterface(dlg);
+  QAccessibleInterface* before = list->child(0);
+  QTest::keyClick(dlg.m_listFiles, Qt::Key_Space, Qt::ControlModifier);
+  Drain();
+  EXPECT_EQ(ItemNames(dlg), (Names{"directory U Disk, not selected", "directory SD Card"}));
+  EXPECT_NE(list->child(0), before);
+  EXPECT_EQ(before->text(QAccessible::Name), "directory U Disk");
+  m_announcer.announced.clear();
+  dlg.m_hCurDir->setFocus(Qt::TabFocusReason);
+  dlg.m_listFiles->setFocus(Qt::BacktabFocusReason);
+  Drain();
+  EXPECT_EQ(m_announcer.announced, Names{"directory U Disk"});
+  EXPECT_EQ(ItemNames(dlg), (Names{"directory U Disk", "directory SD Card"}));
 }
 
 TEST_F(CDialogTest, TheCurrentRowIsAnnouncedWheneverTheListGetsTheFocusBack) {

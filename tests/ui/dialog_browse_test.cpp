@@ -503,7 +503,7 @@ TEST_F(CDialogTest, ANewConnectionListsEverythingAnew) {
          display.Unplug();
          dlg.RefreshList();
          ASSERT_TRUE(Settle());
-         EXPECT_EQ(Rows(), Rows_t{"Not Open!|"});
+         EXPECT_EQ(Rows(), (Rows_t{"Not Open!|", "The display was unplugged.|"}));
          display.Replug();
        }},
   };

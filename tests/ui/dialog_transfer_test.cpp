@@ -283,8 +283,8 @@ TEST_F(CTransferTest, ProgressCountsToItsLimitAndEndsAtHundred) {
   EXPECT_EQ(Rows(), listing);
 }
 
-// Every result kills its timer; a lost connection shows "Closed!" with no
-// message and leaves the progress bar; a failure shows its message and
+// Every result kills its timer; a lost connection shows "Closed!" and why,
+// with no message, and leaves the progress bar; a failure shows its message and
 // lists the directory again.
 TEST_F(CTransferTest, ResultsEndTheTransfer) {
   struct Case {
@@ -330,7 +330,10 @@ TEST_F(CTransferTest, ResultsEndTheTransfer) {
     PumpUntil([&] { return !dlg.IsTimerRunning(c.timer); });
     EXPECT_FALSE(dlg.IsTimerRunning(c.timer));
     if (c.shown == nullptr) {
-      EXPECT_EQ(Rows(), (Rows_t{std::string(c.row0) + "|"}));
+      // The bridge is still there: the connection broke.
+      EXPECT_EQ(Rows(), (Rows_t{std::string(c.row0) + "|",
+                                "The connection to the display was lost. Press Connect to connect "
+                                "again.|"}));
       EXPECT_TRUE(m_boxes.asked.empty());
       EXPECT_TRUE(dlg.m_hConnect->isEnabled());
       EXPECT_EQ(dlg.m_progress->value(), 40);

@@ -4,6 +4,7 @@
 // and so on), so tests and the accessibility tree find each control by its id.
 #pragma once
 
+#include "base/clock.h"
 #include "base/translation.h"
 #include "link/paste_rules.h"
 #include "worker/request_outcome.h"
@@ -51,6 +52,13 @@ constexpr const char* kStatusDisconnectingAfterPaste =
 constexpr const char* kKindDirectory = N_("directory");
 constexpr const char* kKindFile = N_("file");
 
+// What the screen reader hears about the focused row's selection after
+// Ctrl+Space, Shift+Up and Shift+Down.
+// TRANSLATORS: said of a row of the list, after the row itself.
+constexpr const char* kNewsSelected = N_("selected");
+// TRANSLATORS: said of a row of the list, after the row itself.
+constexpr const char* kNewsNotSelected = N_("not selected");
+
 // Closing the window.
 constexpr const char* kExitQuestion = N_("Are you sure to exit?");
 constexpr const char* kExitCaption = N_("Please choice");
@@ -79,3 +87,13 @@ constexpr int kCopyTimer = 2;
 constexpr int kPasteTimer = 3;
 constexpr int kClipCopyTimer = 4;
 constexpr int kProgressPeriodMs = 1500;
+// The bridge watch: a look at the attached bridges every second, to connect
+// to a display plugged in and to notice one pulled out.
+constexpr int kBridgeWatchTimer = 5;
+constexpr int kBridgeWatchPeriodMs = 1000;
+// A transfer expected to take longer than this tells its time left with its
+// progress; a shorter one is over before the user would hear it.
+constexpr dotlink::TimeNs kTimeLeftToldAfter = dotlink::Ms(10000);
+// A transfer that took longer than this, ended while the user works in
+// another window, is told by a desktop notification as well.
+constexpr dotlink::TimeNs kNotifyAfter = dotlink::Ms(10000);

@@ -13,9 +13,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/clock.h"
+#include "link/hid_uart_port.h"
 #include "link/probe_report.h"
 #include "ui/automation/dlg_proxy.h"
 #include "ui/automation/strings.h"
@@ -61,10 +65,13 @@ void LogResult(UINT resultMessage, LPARAM lParam) {
   VerboseLog(line);
 }
 
-// Why the last connect attempt found no display, line by line.
-void LogProbe(const dotlink::ProbeReport& report) {
+// Why the last connect attempt found no display, line by line, in the
+// log too.
+std::vector<std::string> ProbeReasons(const dotlink::ProbeReport& report) {
   VerboseLog("connect: failed");
-  for (const std::string& line : dotlink::DescribeProbe(report)) VerboseLog(line);
+  std::vector<std::string> lines = dotlink::DescribeProbe(report);
+  for (const std::string& line : lines) VerboseLog(line);
+  return lines;
 }
 
 }  // namespace
@@ -105,6 +112,7 @@ bool CDotlinkDlg::OnInitDialog() {
 
   m_progress->setRange(0, 100);
   g_pMainWnd = &m_hWnd;
+  SetTimer(kBridgeWatchTimer, kBridgeWatchPeriodMs);
   OnBnClickedConnect();
   return true;
 }
@@ -203,9 +211,11 @@ bool CDotlinkDlg::IsBusy() const {
   return false;
 }
 
-void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
+void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
+                                   const std::vector<std::string>& reasons) {
   m_listFiles->clear();
   m_thread.Shutdown();
+  m_strBridgePath.clear();
   m_bPasteOutstanding = false;  // no request survives the worker
   m_listings.Clear();           // nor a listing the connection showed
   m_pBatch.reset();
@@ -213,7 +223,33 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress) {
   EnableControls(false);
   m_hConnect->setEnabled(true);
   SetStatusRow(0, 0, text);
+  for (const std::string& reason : reasons) {
+    auto* item = new QTreeWidgetItem;
+    const QString shown = QString::fromUtf8(reason.c_str());
+    item->setText(0, shown);
+    item->setToolTip(0, shown);
+    // Already in the user's words; no code reads it for its meaning.
+    item->setData(0, dialog_parts::kRowKeyRole, shown);
+    item->setData(0, kReasonRowRole, true);
+    m_listFiles->addTopLevelItem(item);
+    item->setFirstColumnSpanned(true);
+  }
   FocusFirstRow();
+}
+
+void CDotlinkDlg::ShowConnectionLost(const char* text, bool resetProgress) {
+  std::vector<std::string> reasons;
+  if (m_thread.GetThreadId() != 0) {
+    // The port is free once the worker has stopped: a look at the bridges
+    // tells an unplugged display from one another program took.
+    m_thread.Shutdown();
+    m_thread.m_port.Enumerate();
+    reasons = dotlink::DescribeLoss(m_thread.m_port.Probe());
+    for (const std::string& line : reasons) VerboseLog("connection lost: " + line);
+  }
+  ShowDisconnected(text, resetProgress, reasons);
+  // A transfer ended with the connection: told as its result.
+  NotifyIfAway(RowAccessibleText(m_listFiles, 0));
 }
 
 void CDotlinkDlg::ShowConnected() {
@@ -237,27 +273,51 @@ void CDotlinkDlg::OnBnClickedConnect() {
     const CStopSignalBlock blocked;
     prepared = m_thread.Prepare();
   }
+  // The bridges this attempt tries are not tried again by the watch.
+  m_bridgeWatch.Tried(CHidUartPort::AttachedBridges());
   if (prepared) {
     if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_OPEN, 0, 0)) return;
     // A worker that cannot take the request is no connection either.
     m_thread.Shutdown();
   }
-  LogProbe(m_thread.m_port.Probe());
-  m_hConnect->setEnabled(true);
-  m_listFiles->clear();
-  SetStatusRow(0, 0, kStatusNotOpen);
-  FocusFirstRow();
+  ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
+}
+
+void CDotlinkDlg::OnBridgeWatch() {
+  // The window itself runs modal; a question or a file dialog above it
+  // holds the watch.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (IsBusy() || m_bPasteOutstanding || m_ePendingClose != EPendingClose::None ||
+      (modal != nullptr && modal != this))
+    return;
+  const std::vector<std::string> attached = CHidUartPort::AttachedBridges();
+  // The watch learns of every bridge that comes and goes, so a display
+  // pulled out now is new when it comes back.
+  const bool arrived = m_bridgeWatch.Arrived(attached, dotlink::Clock().Now());
+  if (m_thread.GetThreadId() != 0) {
+    // Connected, and no request out: nothing is sent, the bridge's path is
+    // only looked for among the attached ones.
+    if (m_strBridgePath.empty() ||
+        std::find(attached.begin(), attached.end(), m_strBridgePath) != attached.end())
+      return;
+    VerboseLog("watch: the display's bridge is gone");
+    ShowDisconnected(kStatusClosed, false, {dotlink::Tr(dotlink::kDisplayUnpluggedText)});
+    return;
+  }
+  if (!arrived) return;
+  VerboseLog("watch: a bridge was plugged in");
+  OnBnClickedConnect();
 }
 
 void CDotlinkDlg::OnOpenResult(LPARAM value) {
   // The worker asked for real-time scheduling before it opened the port.
   VerboseLog(dotlink::DescribeRealtime(m_thread.Realtime()));
   if (static_cast<std::int32_t>(value) != 0) {
-    LogProbe(m_thread.m_port.Probe());
-    ShowDisconnected(kStatusNotOpen, false);
+    ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
     return;
   }
   VerboseLog("connect: a display answered");
+  m_strBridgePath = m_thread.m_port.OpenPath();
   // "Opening..." stays up until the top level arrives.
   m_strCurDir = "\\";
   RequestListing();
@@ -270,6 +330,7 @@ void CDotlinkDlg::OnBnClickedClose() {
     return;
   }
   m_pBatch.reset();
+  m_transferBegan = -1;  // the user ended it: nothing to tell elsewhere
   m_thread.Shutdown();
   ShowDisconnected(kStatusClosed, true);
 }

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "link/listing_records.h"
+#include "ui/dialog/bridge_watch.h"
 #include "ui/dialog/file_list.h"
 #include "ui/dialog/listing_cache.h"
 #include "ui/dialog/progress_pace.h"
@@ -61,11 +63,24 @@ class CDotlinkDlg : public QDialog {
   void SetStatusRow(int row, int column, const char* text);
   void FocusFirstRow();
   bool IsBusy() const;
-  void ShowDisconnected(const char* text, bool resetProgress);
+  // Row 0 `text`, then one row per reason (in the user's words already),
+  // which a screen reader hears with row 0.
+  void ShowDisconnected(const char* text, bool resetProgress,
+                        const std::vector<std::string>& reasons = {});
+  // A connection that ended without the user's Close: row 0 `text`, then
+  // why, from a fresh look at the bridges. A result that comes when the
+  // worker has stopped already (a late one after Close) was ended by the
+  // close, and gets no reason.
+  void ShowConnectionLost(const char* text, bool resetProgress);
   void ShowConnected();
 
   // Connecting, disconnecting and closing.
   void OnBnClickedConnect();
+  // Timer 5, every second: while not connected, connects to a bridge that
+  // was plugged in (CBridgeWatch); while connected and idle, notices that
+  // the display's bridge is gone. Nothing while a request is out, a
+  // question or a file dialog is up, or the window waits to close.
+  void OnBridgeWatch();
   void OnOpenResult(LPARAM value);
   void OnBnClickedClose();
   void OnSysCommand(UINT id, LPARAM lParam);
@@ -99,7 +114,9 @@ class CDotlinkDlg : public QDialog {
   int SelectionMark() const;
 
   // Transfers. StartTransfer runs right after a transfer request went out:
-  // the busy row, and the progress timer `timerId` from 0%.
+  // the busy row, and the progress timer `timerId` from 0%. A paste of
+  // m_strLocalFile into m_strCurDir (timer 3) or a copy of m_strDevFile
+  // (timers 2 and 4) expected to take more than 10 s shows its time left.
   void StartTransfer(const char* text, int timerId);
   // False when a row of the same name (any case) exists and the user
   // answered No to replacing it.
@@ -110,10 +127,13 @@ class CDotlinkDlg : public QDialog {
   void OnCopyResult(WPARAM buffer, LPARAM value);
   void OnPasteResult(LPARAM value);
   // The progress timers 2 (Copy To PC), 3 (pastes) and 4 (copies to the
-  // clipboard) tick here.
+  // clipboard), and the bridge watch (5), tick here.
   void OnTimer(int id);
   void SetProgressText(int percent);
   bool IsTimerRunning(int id) const;
+  // The least time the transfer under way has left (the display's pace,
+  // link/estimate.h): exact for pastes, a lower bound for copies.
+  dotlink::TimeNs TimeLeft() const;
 
   // The clipboard.
   void CopyToClipboard();
@@ -243,8 +263,33 @@ class CDotlinkDlg : public QDialog {
   bool m_bBatchRowShown = false;
   // A paste request is out and its result has not come back.
   bool m_bPasteOutstanding = false;
+  // The time a transfer has left: the file under way started at
+  // m_fileStart and takes at least m_fileFloor, the files of a batch after
+  // it at least m_restFloor. Told with the progress (m_bTimeLeft) when the
+  // whole was expected to take more than 10 s; a lower bound unless exact.
+  void ExpectTime(dotlink::TimeNs fileFloor, dotlink::TimeNs restFloor, bool exact);
+  // `progress` (in the user's words) with the time left, when it is told.
+  std::string WithTimeLeftTold(const std::string& progress) const;
+  // The end of a transfer, told: a message box, and when the transfer took
+  // more than 10 s while the user works in another window, a desktop
+  // notification too. Only the first after a transfer began notifies.
+  void Report(const char* text, const char* caption);
+  void Report(const std::string& text, const char* caption);
+  void NotifyIfAway(const QString& result);
+  // When the transfer under way began (a batch: its first request); -1
+  // when none is.
+  dotlink::TimeNs m_transferBegan = -1;
+  dotlink::TimeNs m_fileStart = 0;
+  dotlink::TimeNs m_fileFloor = 0;
+  dotlink::TimeNs m_restFloor = 0;
+  bool m_bTimeLeft = false;
+  bool m_bTimeLeftExact = false;
+  bool m_bBatchTimeDecided = false;
   EPendingClose m_ePendingClose = EPendingClose::None;
-  // Qt's timer id for each of the dialog's timer ids 0..4; 0 when stopped.
-  int m_timerIds[5] = {};
+  // Qt's timer id for each of the dialog's timer ids 0..5; 0 when stopped.
+  int m_timerIds[6] = {};
+  CBridgeWatch m_bridgeWatch;
+  // The path of the bridge of the connection, empty without one.
+  std::string m_strBridgePath;
   bool m_bInitialized = false;
 };

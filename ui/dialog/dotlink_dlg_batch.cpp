@@ -58,10 +58,18 @@ std::vector<int> CDotlinkDlg::SelectedRows() const {
 }
 
 void CDotlinkDlg::SelectAllRows() {
-  if (IsBusy()) return;
+  // Status rows hold nothing to select.
+  if (IsBusy() || m_hConnect->isEnabled()) return;
+  std::size_t count = 0;
   for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
-    m_listFiles->topLevelItem(row)->setSelected(IsItemRow(RowKind(row), RowName(row)));
+    const bool item = IsItemRow(RowKind(row), RowName(row));
+    m_listFiles->topLevelItem(row)->setSelected(item);
+    if (item) ++count;
   }
+  // TRANSLATORS: how many rows of the list are selected now.
+  const std::string news =
+      dotlink::Format(dotlink::TrN("%zu selected", "%zu selected", count), count);
+  m_listFiles->AnnounceSelection(QString::fromUtf8(news.c_str()));
 }
 
 void CDotlinkDlg::ToggleCurrentRow() {
@@ -70,6 +78,7 @@ void CDotlinkDlg::ToggleCurrentRow() {
   if (row == -1 || !IsItemRow(RowKind(row), RowName(row))) return;
   QTreeWidgetItem* item = m_listFiles->topLevelItem(row);
   item->setSelected(!item->isSelected());
+  m_listFiles->AnnounceSelection(QTr(item->isSelected() ? kNewsSelected : kNewsNotSelected));
 }
 
 void CDotlinkDlg::StartPasteBatch(const std::vector<std::string>& files) {
@@ -82,7 +91,10 @@ void CDotlinkDlg::StartPasteBatch(const std::vector<std::string>& files) {
       dotlink::CTransferBatch::Paste(files, m_strBatchDir, existing));
   m_bBatchToClipboard = false;
   m_bBatchRowShown = false;
+  m_bBatchTimeDecided = false;
+  m_bTimeLeft = false;
   m_progressPace.Start(dotlink::Clock().Now());
+  m_transferBegan = dotlink::Clock().Now();
   RunBatch();
 }
 
@@ -106,7 +118,10 @@ void CDotlinkDlg::StartCopyBatch(const std::vector<int>& rows, bool toClipboard,
       toClipboard ? dotlink::ENewFileMode::Private : dotlink::ENewFileMode::FromUmask));
   m_bBatchToClipboard = toClipboard;
   m_bBatchRowShown = false;
+  m_bBatchTimeDecided = false;
+  m_bTimeLeft = false;
   m_progressPace.Start(dotlink::Clock().Now());
+  m_transferBegan = dotlink::Clock().Now();
   RunBatch();
 }
 
@@ -129,7 +144,7 @@ void CDotlinkDlg::RunBatch() {
         m_strBatchList = step.source;
         if (!PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_LIST,
                                 reinterpret_cast<WPARAM>(m_strBatchList.c_str()), 0)) {
-          ShowDisconnected(kStatusClosed, false);
+          ShowConnectionLost(kStatusClosed, false);
           return;
         }
         ShowBatchRow();
@@ -147,6 +162,13 @@ void CDotlinkDlg::RunBatch() {
         }
         if (!posted) return;  // shown as a lost connection
         m_nProgress = 0;
+        const dotlink::TimeNs fileFloor = m_pBatch->CurrentFloor();
+        const dotlink::TimeNs allFloor = m_pBatch->FloorLeft();
+        ExpectTime(fileFloor, allFloor - fileFloor, m_pBatch->IsPaste());
+        // Decided at the first file: its listings are done, and the count
+        // and the files are known.
+        if (!m_bBatchTimeDecided) m_bTimeLeft = allFloor > kTimeLeftToldAfter;
+        m_bBatchTimeDecided = true;
         ShowBatchRow();
         SetTimer(paste ? kPasteTimer : (m_bBatchToClipboard ? kClipCopyTimer : kCopyTimer),
                  kProgressPeriodMs);
@@ -166,11 +188,11 @@ void CDotlinkDlg::ShowBatchRow() {
   } else if (m_pBatch->Position() == 0) {
     key = kStatusOpening;  // a copy's directories are being listed
   } else if (m_pBatch->IsPaste()) {
-    key = dotlink::BatchPastingText(m_pBatch->Position(), m_pBatch->FileCount(),
-                                    m_pBatch->CurrentName(), m_nProgress);
+    key = WithTimeLeftTold(dotlink::BatchPastingText(m_pBatch->Position(), m_pBatch->FileCount(),
+                                                     m_pBatch->CurrentName(), m_nProgress));
   } else {
-    key = dotlink::BatchCopyingText(m_pBatch->Position(), m_pBatch->FileCount(),
-                                    m_pBatch->CurrentName(), m_nProgress);
+    key = WithTimeLeftTold(dotlink::BatchCopyingText(m_pBatch->Position(), m_pBatch->FileCount(),
+                                                     m_pBatch->CurrentName(), m_nProgress));
   }
   // The batch's own texts are in the user's words already.
   const QString shown = key == kStatusOpening ? QTr(kStatusOpening) : FromLocal(key);
@@ -226,15 +248,15 @@ void CDotlinkDlg::OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (m_pBatch->IsLost()) {
     const std::string summary = m_pBatch->Summary();
-    ShowDisconnected(kStatusClosed, false);
-    Tell(this, summary, kCaptionError);
+    ShowConnectionLost(kStatusClosed, false);
+    Report(summary, kCaptionError);
     return;
   }
   if (pending == EPendingClose::Disconnect) {
     // The file under way is whole: the summary, then the disconnect asked
     // for, with nothing further started.
     const std::unique_ptr<dotlink::CTransferBatch> batch = std::move(m_pBatch);
-    Tell(this, batch->Summary(), batch->AnyTrouble() ? kCaptionError : kCaptionSuccessful);
+    Report(batch->Summary(), batch->AnyTrouble() ? kCaptionError : kCaptionSuccessful);
     OnBnClickedClose();
     return;
   }
@@ -249,11 +271,11 @@ void CDotlinkDlg::FinishBatch() {
   if (m_bBatchToClipboard) {
     const std::vector<std::string> copies = batch->TopLevelCopies();
     if (!copies.empty() && !PutFilesOnClipboard(copies, true)) {
-      Tell(this, kClipCopyError, kCaptionError);
+      Report(kClipCopyError, kCaptionError);
     }
   }
   const std::string summary = batch->Summary();
-  Tell(this, summary, batch->AnyTrouble() ? kCaptionError : kCaptionSuccessful);
+  Report(summary, batch->AnyTrouble() ? kCaptionError : kCaptionSuccessful);
   RefreshList();
 }
 

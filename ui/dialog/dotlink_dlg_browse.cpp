@@ -47,7 +47,7 @@ void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
                              reinterpret_cast<const std::uint8_t*>(buffer));
   if (listing.kind == dotlink::EOutcome::Lost) {
     // The connection is lost; the path box keeps the last directory shown.
-    ShowDisconnected(kStatusNotOpen, true);
+    ShowConnectionLost(kStatusNotOpen, true);
     return;
   }
   // A failed listing is not kept, nor one without rows: below a storage's
@@ -133,7 +133,7 @@ void CDotlinkDlg::RequestListing() {
   // No worker to take it (the connection was closed while a late result was
   // being shown): the same as a listing that lost its connection, rather
   // than a busy row that never ends.
-  ShowDisconnected(kStatusNotOpen, true);
+  ShowConnectionLost(kStatusNotOpen, true);
 }
 
 void CDotlinkDlg::AppendRows(const std::vector<dotlink::ListingRow>& rows) {

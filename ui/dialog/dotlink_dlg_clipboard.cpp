@@ -43,7 +43,7 @@ void CDotlinkDlg::OnClipCopyResult(WPARAM buffer, LPARAM lParam) {
   const dotlink::CopiedFile file = dotlink::CopyOutcome(
       static_cast<std::int32_t>(lParam), reinterpret_cast<const std::uint8_t*>(buffer));
   if (file.kind == dotlink::EOutcome::Lost) {
-    ShowDisconnected(kStatusClosed, false);
+    ShowConnectionLost(kStatusClosed, false);
     return;
   }
   bool copied = false;
@@ -57,11 +57,11 @@ void CDotlinkDlg::OnClipCopyResult(WPARAM buffer, LPARAM lParam) {
   }
   if (copied) {
     SetProgressText(100);
-    Tell(this, kClipCopySucceeded, kCaptionSuccessful);
+    Report(kClipCopySucceeded, kCaptionSuccessful);
   } else if (file.kind == dotlink::EOutcome::HeldUp) {
-    Tell(this, dotlink::CopyHeldUpText(m_strClipName), kCaptionError);
+    Report(dotlink::CopyHeldUpText(m_strClipName), kCaptionError);
   } else {
-    Tell(this, kClipCopyError, kCaptionError);
+    Report(kClipCopyError, kCaptionError);
   }
   RefreshList();
 }

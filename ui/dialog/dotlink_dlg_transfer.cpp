@@ -3,6 +3,7 @@
 // and what every transfer shares: the start, the duplicate-name question,
 // the estimated progress in row 0 and the outcome messages.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,9 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "link/device_path.h"
+#include "link/estimate.h"
 #include "link/paste_rules.h"
+#include "ui/dialog/desktop_notifier.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
@@ -31,6 +34,13 @@ namespace {
 constexpr int kTransferProgressLimit = 90;
 constexpr int kClipProgressLimit = 95;
 constexpr int kProgressStep = 5;
+
+std::uint64_t LocalFileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+             ? static_cast<std::uint64_t>(info.st_size)
+             : 0;
+}
 
 }  // namespace
 
@@ -48,7 +58,51 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
   FocusFirstRow();
   m_nProgress = 0;
   m_progressPace.Start(dotlink::Clock().Now());
+  m_transferBegan = dotlink::Clock().Now();
+  // A paste's file is known; a copy's size is not, so only its fixed part.
+  const bool paste = timerId == kPasteTimer;
+  const dotlink::TimeNs floor =
+      paste ? dotlink::PasteFileFloor(dotlink::LocalFileName(m_strLocalFile), m_strCurDir,
+                                      LocalFileSize(m_strLocalFile))
+            : dotlink::CopyFileFloor(m_strDevFile);
+  ExpectTime(floor, 0, paste);
+  m_bTimeLeft = floor > kTimeLeftToldAfter;
   SetTimer(timerId, kProgressPeriodMs);
+}
+
+void CDotlinkDlg::NotifyIfAway(const QString& result) {
+  const dotlink::TimeNs began = std::exchange(m_transferBegan, -1);
+  if (began < 0 || dotlink::Clock().Now() - began <= kNotifyAfter || isActiveWindow()) return;
+  Notifier().Notify(QTr(kMainCaption), result);
+}
+
+void CDotlinkDlg::Report(const char* text, const char* caption) {
+  NotifyIfAway(QTr(text));
+  Tell(this, text, caption);
+}
+
+void CDotlinkDlg::Report(const std::string& text, const char* caption) {
+  NotifyIfAway(QString::fromUtf8(text.c_str()));
+  Tell(this, text, caption);
+}
+
+void CDotlinkDlg::ExpectTime(dotlink::TimeNs fileFloor, dotlink::TimeNs restFloor, bool exact) {
+  m_fileStart = dotlink::Clock().Now();
+  m_fileFloor = fileFloor;
+  m_restFloor = restFloor;
+  m_bTimeLeftExact = exact;
+}
+
+dotlink::TimeNs CDotlinkDlg::TimeLeft() const {
+  const dotlink::TimeNs spent = dotlink::Clock().Now() - m_fileStart;
+  return std::max<dotlink::TimeNs>(m_fileFloor - spent, 0) + m_restFloor;
+}
+
+std::string CDotlinkDlg::WithTimeLeftTold(const std::string& progress) const {
+  const dotlink::TimeNs left = TimeLeft();
+  // Under a second the figure would read "0 s": the result is near.
+  if (!m_bTimeLeft || left < dotlink::Ms(1000)) return progress;
+  return dotlink::WithTimeLeft(progress, left, m_bTimeLeftExact);
 }
 
 bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
@@ -124,7 +178,7 @@ bool CDotlinkDlg::PostTransfer(UINT message, const std::string& path,
   }
   // No worker to take it: the connection is gone, as if the transfer had
   // lost it, rather than a busy row that never ends.
-  ShowDisconnected(kStatusClosed, false);
+  ShowConnectionLost(kStatusClosed, false);
   return false;
 }
 
@@ -134,21 +188,33 @@ void CDotlinkDlg::OnTimer(int id) {
     case 3:    // pastes
     case 4: {  // copies to the clipboard
       const int limit = id == 4 ? kClipProgressLimit : kTransferProgressLimit;
-      if (m_nProgress >= limit) {
+      // A file whose time is known moves with the clock, and the timer goes
+      // on to the result so that the time left keeps counting down; any
+      // other moves a step a tick and stops at the limit.
+      const bool timed = m_bTimeLeft && m_bTimeLeftExact && m_fileFloor > 0;
+      if (timed) {
+        const dotlink::TimeNs spent = dotlink::Clock().Now() - m_fileStart;
+        const auto percent = static_cast<int>(spent * 100 / m_fileFloor);
+        m_nProgress =
+            static_cast<std::uint8_t>(std::min(percent / kProgressStep * kProgressStep, limit));
+      } else if (m_nProgress >= limit) {
         KillTimer(id);
-      } else {
-        SetProgressText(m_nProgress);
-        // The row is read again now and then, as a new row, without moving
-        // the focus; the end is heard as the result. A batch is paced by its
-        // whole share done.
-        const int paced = m_pBatch != nullptr ? m_pBatch->OverallPercent(m_nProgress) : m_nProgress;
-        if (IsBusy() && m_progressPace.Due(paced, dotlink::Clock().Now())) {
-          m_listFiles->AnnounceChangedRow();
-        }
-        m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
+        break;
       }
+      SetProgressText(m_nProgress);
+      // The row is read again now and then, as a new row, without moving
+      // the focus; the end is heard as the result. A batch is paced by its
+      // whole share done.
+      const int paced = m_pBatch != nullptr ? m_pBatch->OverallPercent(m_nProgress) : m_nProgress;
+      if (IsBusy() && m_progressPace.Due(paced, dotlink::Clock().Now())) {
+        m_listFiles->AnnounceChangedRow();
+      }
+      if (!timed) m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
       break;
     }
+    case kBridgeWatchTimer:
+      OnBridgeWatch();
+      break;
     default:
       break;  // timer 1 and unknown ids: nothing to do here
   }
@@ -166,7 +232,9 @@ void CDotlinkDlg::SetProgressText(int percent) {
   QString key = first->data(0, dialog_parts::kRowKeyRole).toString();
   key.truncate(key.lastIndexOf(QLatin1Char('.')) + 1);
   const QString percentage = QString::number(percent) + QLatin1Char('%');
-  first->setText(0, QTr(key.toLatin1().constData()) + percentage);
+  QString shown = QTr(key.toLatin1().constData()) + percentage;
+  if (percent < 100) shown = QString::fromUtf8(WithTimeLeftTold(shown.toStdString()).c_str());
+  first->setText(0, shown);
   first->setData(0, dialog_parts::kRowKeyRole, key + percentage);
 }
 
@@ -175,23 +243,23 @@ void CDotlinkDlg::OnCopyResult(WPARAM buffer, LPARAM lParam) {
   const dotlink::CopiedFile file = dotlink::CopyOutcome(
       static_cast<std::int32_t>(lParam), reinterpret_cast<const std::uint8_t*>(buffer));
   if (file.kind == dotlink::EOutcome::Lost) {
-    ShowDisconnected(kStatusClosed, false);
+    ShowConnectionLost(kStatusClosed, false);
     return;
   }
   if (file.kind == dotlink::EOutcome::Failed) {
-    Tell(this, kCopyError, kCaptionError);
+    Report(kCopyError, kCaptionError);
   } else if (file.kind == dotlink::EOutcome::HeldUp) {
     // Nothing whole came: the file on the PC stays as it was.
-    Tell(this, dotlink::CopyHeldUpText(std::string(dotlink::DisplayFileName(m_strDevFile))),
-         kCaptionError);
+    Report(dotlink::CopyHeldUpText(std::string(dotlink::DisplayFileName(m_strDevFile))),
+           kCaptionError);
   } else if (int error = 0;
              !dotlink::WriteFileAtomically(m_strLocalFile, file.content, file.size, &error)) {
     // The reason after the text: a full disk, a read-only folder or a
     // refused permission each need something else from the user.
-    Tell(this, dotlink::WithReason(kCreateFileError, error), kCaptionError);
+    Report(dotlink::WithReason(kCreateFileError, error), kCaptionError);
   } else {
     SetProgressText(100);
-    Tell(this, kCopySucceeded, kCaptionSuccessful);
+    Report(kCopySucceeded, kCaptionSuccessful);
   }
   RefreshList();
 }
@@ -208,16 +276,16 @@ void CDotlinkDlg::OnPasteResult(LPARAM lParam) {
   }
   const dotlink::EOutcome outcome = dotlink::PasteOutcome(static_cast<std::int32_t>(lParam));
   if (outcome == dotlink::EOutcome::Lost) {
-    ShowDisconnected(kStatusClosed, false);
+    ShowConnectionLost(kStatusClosed, false);
     return;
   }
   if (outcome == dotlink::EOutcome::Done) {
     if (pending == EPendingClose::None) SetProgressText(100);
-    Tell(this, kPasteSucceeded, kCaptionSuccessful);
+    Report(kPasteSucceeded, kCaptionSuccessful);
   } else if (outcome == dotlink::EOutcome::HeldUp) {
-    Tell(this, dotlink::PasteHeldUpText(dotlink::PastedFileName(m_strLocalFile)), kCaptionError);
+    Report(dotlink::PasteHeldUpText(dotlink::PastedFileName(m_strLocalFile)), kCaptionError);
   } else {
-    Tell(this, kPasteError, kCaptionError);
+    Report(kPasteError, kCaptionError);
   }
   if (pending == EPendingClose::Disconnect) {
     OnBnClickedClose();
@@ -238,7 +306,9 @@ void CDotlinkDlg::OnBnClickedCancel() {
 
 void CDotlinkDlg::SetTimer(int id, int milliseconds) {
   KillTimer(id);
-  m_timerIds[id] = startTimer(milliseconds);
+  // The watch's looks keep their second: a coarse timer may drift 5 %.
+  m_timerIds[id] =
+      startTimer(milliseconds, id == kBridgeWatchTimer ? Qt::PreciseTimer : Qt::CoarseTimer);
 }
 
 void CDotlinkDlg::KillTimer(int id) {

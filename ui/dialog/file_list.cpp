@@ -4,19 +4,40 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
 
+#include "base/translation.h"
 #include "ui/dialog/accessibility.h"
+#include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/file_list_accessible.h"
+#include "ui/dialog/translated.h"
+
+namespace {
+
+bool IsReasonRow(const QTreeWidgetItem* item) {
+  return item != nullptr && item->data(0, kReasonRowRole).toBool();
+}
+
+}  // namespace
 
 QString RowAccessibleText(const QTreeWidget* list, int row) {
   const QTreeWidgetItem* item = row >= 0 ? list->topLevelItem(row) : nullptr;
   if (item == nullptr) return QString();
   const QString kind = item->text(0);
   const QString name = item->text(1);
-  if (name.isEmpty()) return kind;
-  if (kind.isEmpty()) return name;
-  return kind + QLatin1Char(' ') + name;
+  QString text = name.isEmpty() ? kind : kind.isEmpty() ? name : kind + QLatin1Char(' ') + name;
+  if (IsReasonRow(item)) return text;
+  for (int next = row + 1; IsReasonRow(list->topLevelItem(next)); ++next) {
+    text += QLatin1Char(' ') + list->topLevelItem(next)->text(0);
+  }
+  const auto* files = qobject_cast<const CFileList*>(list);
+  if (files == nullptr || files->NewsRow() != row) return text;
+  // TRANSLATORS: a row of the list, then what became of its selection:
+  // "file NOTES.TXT, selected", "directory BOOKS, 5 selected".
+  return QString::fromUtf8(dotlink::Format(dotlink::Tr("%s, %s"), text.toUtf8().constData(),
+                                           files->News().toUtf8().constData())
+                               .c_str());
 }
 
 CFileList::CFileList(QWidget* parent) : QTreeWidget(parent) {
@@ -24,9 +45,15 @@ CFileList::CFileList(QWidget* parent) : QTreeWidget(parent) {
   // resets the model; a reset is announced before the rows go, so the old
   // objects keep the text they showed.
   QAbstractItemModel* rows = model();
-  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { RenewRowObjects(); });
-  connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { RenewRowObjects(); });
-  connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { RenewRowObjects(); });
+  // News about a row's selection belongs to the rows it was said of.
+  const auto changing = [this] {
+    RenewRowObjects();
+    m_nNewsRow = -1;
+    m_strNews.clear();
+  };
+  connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+  connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+  connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
 }
 
 CFileList::~CFileList() { disconnect(model(), nullptr, this, nullptr); }
@@ -52,6 +79,23 @@ void CFileList::AnnounceChangedRow() {
   AnnounceCurrentRow();
 }
 
+void CFileList::AnnounceSelection(const QString& news) {
+  if (currentItem() == nullptr) return;
+  // A new object for the row, named with the news: a screen reader reads a
+  // focused object only when it is new to it.
+  RenewRowObjects();
+  m_nNewsRow = indexOfTopLevelItem(currentItem());
+  m_strNews = news;
+  AnnounceCurrentRow();
+}
+
+void CFileList::DropNews() {
+  if (m_nNewsRow == -1) return;
+  RenewRowObjects();
+  m_nNewsRow = -1;
+  m_strNews.clear();
+}
+
 void CFileList::AnnounceNow() {
   if (!hasFocus() || !isActiveWindow()) return;
   QTreeWidgetItem* current = currentItem();
@@ -68,6 +112,10 @@ void CFileList::currentChanged(const QModelIndex& current, const QModelIndex& pr
   // index in a table; this list speaks of rows, so it reports the row.
   QAbstractItemView::currentChanged(current, previous);
   viewport()->update();
+  // Shift+Up and Shift+Down give the row they move to news of its own, on
+  // one new object: objects renewed twice in a row would let go of the one
+  // the screen reader is on.
+  if (current.row() != m_nNewsRow && !m_bExtending) DropNews();
   if (current.isValid()) AnnounceCurrentRow();
 }
 
@@ -95,6 +143,24 @@ void CFileList::selectionChanged(const QItemSelection& selected, const QItemSele
       }
     }
   }
+}
+
+void CFileList::keyPressEvent(QKeyEvent* e) {
+  const QTreeWidgetItem* before = currentItem();
+  const bool extends = (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) &&
+                       (e->modifiers() & Qt::ShiftModifier) != 0;
+  m_bExtending = extends;
+  QTreeWidget::keyPressEvent(e);
+  m_bExtending = false;
+  QTreeWidgetItem* now = currentItem();
+  if (!extends || now == nullptr || now == before) return;
+  AnnounceSelection(QTr(now->isSelected() ? kNewsSelected : kNewsNotSelected));
+}
+
+void CFileList::focusOutEvent(QFocusEvent* e) {
+  QTreeWidget::focusOutEvent(e);
+  // Back in the list, the row is read as it is.
+  DropNews();
 }
 
 void CFileList::focusInEvent(QFocusEvent* e) {

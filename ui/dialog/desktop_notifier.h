@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Desktop notifications: how the window tells a user who is working in
+// another window that a long transfer has ended. The desktop's notification
+// service shows them, and screen readers read them.
+#pragma once
+
+#include <QString>
+
+class INotifier {
+ public:
+  virtual ~INotifier() = default;
+  // Shows `summary` and `body` as a notification; nothing when the desktop
+  // has no notification service. Never waits for the service.
+  virtual void Notify(const QString& summary, const QString& body) = 0;
+};
+
+// org.freedesktop.Notifications on the session bus.
+class CDesktopNotifier final : public INotifier {
+ public:
+  void Notify(const QString& summary, const QString& body) override;
+};
+
+// The process-wide notifier: the desktop's unless another is installed.
+INotifier& Notifier();
+void SetNotifier(INotifier* notifier);  // nullptr restores the default
+
+// Installs a notifier for the lifetime of a scope (tests).
+class CScopedNotifier {
+ public:
+  explicit CScopedNotifier(INotifier& notifier) { SetNotifier(&notifier); }
+  ~CScopedNotifier() { SetNotifier(nullptr); }
+  CScopedNotifier(const CScopedNotifier&) = delete;
+  CScopedNotifier& operator=(const CScopedNotifier&) = delete;
+};
