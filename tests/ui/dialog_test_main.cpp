@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "base/translation.h"
+#include "ui/dialog/desktop_notifier.h"
 
 #if defined(__SANITIZE_THREAD__)
 // Qt is not built with the thread sanitizer, which therefore cannot see
@@ -19,6 +20,18 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 #endif
 
+namespace {
+
+// The windows under test are never the active window, so every long
+// transfer would end in a notification on the desktop of whoever runs the
+// tests. The notification tests install their own recorder.
+class CQuietNotifier final : public INotifier {
+ public:
+  void Notify(const QString&, const QString&) override {}
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // English, whatever the language of whoever runs the tests; the language
@@ -26,6 +39,8 @@ int main(int argc, char** argv) {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) qunsetenv(name);
   QApplication app(argc, argv);
   dotlink::SetUpTranslation(DOTLINK_LOCALE_TREE);
+  CQuietNotifier quiet;
+  CScopedNotifier quietNotifier(quiet);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

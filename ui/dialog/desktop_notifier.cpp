@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
+#include <utility>
 
 namespace {
 
@@ -42,4 +43,4 @@ INotifier& Notifier() {
   return g_pNotifier != nullptr ? *g_pNotifier : desktop;
 }
 
-void SetNotifier(INotifier* notifier) { g_pNotifier = notifier; }
+INotifier* SetNotifier(INotifier* notifier) { return std::exchange(g_pNotifier, notifier); }

@@ -22,13 +22,18 @@ class CDesktopNotifier final : public INotifier {
 
 // The process-wide notifier: the desktop's unless another is installed.
 INotifier& Notifier();
-void SetNotifier(INotifier* notifier);  // nullptr restores the default
+// Installs `notifier` (nullptr: the desktop's) and returns the one it replaces.
+INotifier* SetNotifier(INotifier* notifier);
 
-// Installs a notifier for the lifetime of a scope (tests).
+// Installs a notifier for the lifetime of a scope (tests), then puts back
+// the one before it.
 class CScopedNotifier {
  public:
-  explicit CScopedNotifier(INotifier& notifier) { SetNotifier(&notifier); }
-  ~CScopedNotifier() { SetNotifier(nullptr); }
+  explicit CScopedNotifier(INotifier& notifier) : m_pPrevious(SetNotifier(&notifier)) {}
+  ~CScopedNotifier() { SetNotifier(m_pPrevious); }
   CScopedNotifier(const CScopedNotifier&) = delete;
   CScopedNotifier& operator=(const CScopedNotifier&) = delete;
+
+ private:
+  INotifier* m_pPrevious;
 };

@@ -279,6 +279,8 @@ class CDotlinkDlg : public QDialog {
   // When the transfer under way began (a batch: its first request); -1
   // when none is.
   dotlink::TimeNs m_transferBegan = -1;
+  // When the last single transfer was handed to the worker.
+  dotlink::TimeNs m_transferAsked = 0;
   dotlink::TimeNs m_fileStart = 0;
   dotlink::TimeNs m_fileFloor = 0;
   dotlink::TimeNs m_restFloor = 0;

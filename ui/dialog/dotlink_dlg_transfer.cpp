@@ -58,7 +58,7 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
   FocusFirstRow();
   m_nProgress = 0;
   m_progressPace.Start(dotlink::Clock().Now());
-  m_transferBegan = dotlink::Clock().Now();
+  m_transferBegan = m_transferAsked;
   // A paste's file is known; a copy's size is not, so only its fixed part.
   const bool paste = timerId == kPasteTimer;
   const dotlink::TimeNs floor =
@@ -171,6 +171,8 @@ void CDotlinkDlg::OnBnClickedPasteFromPc() {
 bool CDotlinkDlg::PostTransfer(UINT message, const std::string& path,
                                const std::string* directory) {
   const LPARAM lParam = directory != nullptr ? reinterpret_cast<LPARAM>(directory->c_str()) : 0;
+  // Taken before the worker can start: the transfer's time counts from here.
+  m_transferAsked = dotlink::Clock().Now();
   if (PostThreadMessageA(m_thread.GetThreadId(), message, reinterpret_cast<WPARAM>(path.c_str()),
                          lParam)) {
     m_bPasteOutstanding = message == WM_DEV_PASTE;
