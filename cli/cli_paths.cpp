@@ -27,9 +27,4 @@ std::string DeviceFile(std::string_view typed) {
   return path;
 }
 
-std::string_view DeviceFileName(std::string_view deviceFile) {
-  const std::size_t slash = deviceFile.rfind('\\');
-  return slash == std::string_view::npos ? deviceFile : deviceFile.substr(slash + 1);
-}
-
 }  // namespace dotlink

@@ -16,7 +16,5 @@ std::string DeviceDirectory(std::string_view typed);
 // A file in the window's form: leading backslash, no trailing one. Empty when
 // the text names no file.
 std::string DeviceFile(std::string_view typed);
-// The name a file has on the display's list: after the last backslash.
-std::string_view DeviceFileName(std::string_view deviceFile);
 
 }  // namespace dotlink

@@ -33,9 +33,9 @@ bool NamesAStorage(const std::string& windowPath, std::string* problem) {
 const char kUsageText[] =
     N_("Usage:\n"
        "  dotlink-cli [--simulate DIR] [--verbose] ls DEVICE-DIR\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] get DEVICE-FILE LOCAL-FILE\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] get -r DEVICE-DIR LOCAL-DIR\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] put LOCAL-FILE... DEVICE-DIR\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] get [-i|-n] DEVICE-FILE LOCAL-FILE\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] get -r [-i|-n] DEVICE-DIR LOCAL-DIR\n"
+       "  dotlink-cli [--simulate DIR] [--verbose] put [-i|-n] LOCAL-FILE... DEVICE-DIR\n"
        "  dotlink-cli --help | --version\n"
        "\n"
        "ls      lists a directory of the display; the top level lists the storages\n"
@@ -60,6 +60,13 @@ const char kUsageText[] =
        "leaving no partial file. Ctrl+Z suspends the program at that same point;\n"
        "fg goes on with the next file. On a terminal a line before each file gives\n"
        "the time left, exact for a paste and a lower bound for a copy.\n"
+       "\n"
+       "get and put replace a file that exists already, as cp does.\n"
+       "-i, --interactive  ask first about each name that exists already:\n"
+       "                   replace, skip, replace all or skip all (without a\n"
+       "                   terminal to ask on, skip it as -n does)\n"
+       "-n, --no-clobber   never replace: skip each name that exists already\n"
+       "                   and count it in the summary\n"
        "\n"
        "--simulate DIR  talk to a simulated display whose storages are the\n"
        "                folders 'U Disk' and 'SD Card' inside DIR\n"
@@ -97,10 +104,22 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
   }
   if (arg >= argc) return false;
   const std::string_view command = argv[arg++];
+  // The command's options, before its operands: -r for get once, -i and -n
+  // for get and put ("--" ends them, for a file called "-n").
   bool recursive = false;
-  if (command == "get" && arg < argc && std::string_view(argv[arg]) == "-r") {
-    recursive = true;
-    ++arg;
+  const bool transfers = command == "get" || command == "put";
+  for (; transfers && arg < argc; ++arg) {
+    const std::string_view option = argv[arg];
+    if (option == "-r" && command == "get" && !recursive) {
+      recursive = true;
+    } else if (option == "-i" || option == "--interactive") {
+      parsed->replace = EReplace::Ask;
+    } else if (option == "-n" || option == "--no-clobber") {
+      parsed->replace = EReplace::Never;
+    } else {
+      if (option == "--") ++arg;
+      break;
+    }
   }
   parsed->operands.assign(argv + arg, argv + argc);
   const std::size_t operands = parsed->operands.size();

@@ -17,13 +17,21 @@ enum class ECommand {
   Put,      // put LOCAL-FILE... DEVICE-DIR
 };
 
+// What get and put do with a name that exists already where a file goes.
+enum class EReplace {
+  Always,  // replace it, as cp does
+  Ask,     // -i, --interactive: ask on the terminal
+  Never,   // -n, --no-clobber: skip it
+};
+
 struct CommandLine {
   ECommand command = ECommand::Help;
   bool simulated = false;
-  std::string simulateFolder;         // with simulated: --simulate's folder
-  bool verbose = false;               // --verbose
-  std::vector<std::string> operands;  // as typed, without the command and -r
-  std::string problem;                // after a usage error: what is wrong, or ""
+  std::string simulateFolder;           // with simulated: --simulate's folder
+  bool verbose = false;                 // --verbose
+  EReplace replace = EReplace::Always;  // get and put: -i, -n (the later one wins)
+  std::vector<std::string> operands;    // as typed, without the command and its options
+  std::string problem;                  // after a usage error: what is wrong, or ""
 };
 
 // False when the words do not make a command: an unknown command, a wrong

@@ -1,69 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/commands.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "base/translation.h"
-#include "cli/batch.h"
 #include "cli/cli_paths.h"
 #include "cli/display_names.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
-#include "cli/tree_plan.h"
-#include "link/device_path.h"
+#include "cli/report.h"
+#include "cli/transfer.h"
+#include "worker/request_outcome.h"
+#include "worker/transfer_batch.h"
 
 namespace dotlink {
 
 int RunList(IDisplaySession& session, const std::string& typedDirectory) {
-  std::vector<ListingRow> rows;
-  const Outcome listed = ListDirectory(session, DeviceDirectory(typedDirectory), &rows);
-  if (listed.kind != EOutcome::Done) {
-    std::fprintf(stderr, "%s\n", listed.text.c_str());
-    return listed.kind == EOutcome::Lost ? kExitNoDisplay : kExitFailed;
+  const std::string directory = DeviceDirectory(typedDirectory);
+  const std::uint8_t* reply = nullptr;
+  const std::int32_t value = session.List(directory, &reply);
+  const Listing listing = ListingResult(directory, value, reply);
+  if (listing.kind == EOutcome::Lost) {
+    // The window shows a connection lost during a listing as "Not Open!".
+    std::fprintf(stderr, "%s\n", Tr(kStatusNotOpen));
+    return kExitNoDisplay;
   }
-  for (const ListingRow& row : rows)
+  if (listing.kind != EOutcome::Done) {
+    std::fprintf(stderr, "%s\n", Tr(kStatusNoContent));
+    return kExitFailed;
+  }
+  for (const ListingRow& row : listing.rows)
     std::printf("%s\t%s\n", row.kind.c_str(), Shown(row.name, stdout).c_str());
   // The listing had come; it is shown, but the exit status says Ctrl+C.
-  return CReport(false).Finish(InterruptRequested() ? EEnd::Interrupted : EEnd::Completed);
+  return InterruptRequested() ? Interrupted() : kExitOk;
 }
 
 int RunGet(IDisplaySession& session, const std::string& typedFile, const std::string& localFile,
-           const CProgress& progress) {
-  CReport report(false);
-  const EEnd end = RunJobs(session, {CopyJob(DeviceFile(typedFile), localFile)}, report, progress);
-  return report.Finish(end);
+           EReplace replace, const CProgress& progress) {
+  CTransferBatch batch = CTransferBatch::CopyFile(DeviceFile(typedFile), localFile);
+  return RunTransfer(session, batch, false, replace, progress);
 }
 
 int RunGetTree(IDisplaySession& session, const std::string& typedDirectory,
-               const std::string& localFolder, const CProgress& progress) {
-  CReport report(true);
-  std::vector<Job> jobs;
-  EEnd end =
-      PlanTreeCopy(session, DeviceDirectory(typedDirectory), localFolder, report, progress, &jobs);
-  if (end == EEnd::Completed) end = RunJobs(session, jobs, report, progress);
-  return report.Finish(end);
+               const std::string& localFolder, EReplace replace, const CProgress& progress) {
+  CTransferBatch batch = CTransferBatch::CopyTree(DeviceDirectory(typedDirectory), localFolder);
+  return RunTransfer(session, batch, true, replace, progress);
 }
 
-int RunPut(IDisplaySession& session, const std::vector<std::string>& operands,
+int RunPut(IDisplaySession& session, const std::vector<std::string>& operands, EReplace replace,
            const CProgress& progress) {
   const std::string directory = DeviceDirectory(operands.back());
-  std::vector<Job> jobs;
-  for (std::size_t i = 0; i + 1 < operands.size(); ++i) {
-    Job job = PasteJob(operands[i], directory);
-    const std::string_view name = LocalFileName(operands[i]);
-    for (std::size_t earlier = 0; earlier < i && !name.empty(); ++earlier) {
-      if (!SameDisplayName(LocalFileName(operands[earlier]), name)) continue;
-      std::string stored(name);
-      UpperCaseAscii(stored);
-      job.refusal = WithReason(kCantPaste, Format(Tr("the display would store it as %s like %s"),
-                                                  stored.c_str(), operands[earlier].c_str()));
-      job.floor = 0;
-      break;
-    }
-    jobs.push_back(std::move(job));
-  }
-  CReport report(jobs.size() > 1);
-  return report.Finish(RunJobs(session, jobs, report, progress));
+  const std::vector<std::string> files(operands.begin(), operands.end() - 1);
+  // Replacing needs no names; asking or skipping needs the directory's.
+  CTransferBatch batch = replace == EReplace::Always
+                             ? CTransferBatch::Paste(files, directory, {})
+                             : CTransferBatch::PasteListingFirst(files, directory);
+  return RunTransfer(session, batch, files.size() > 1, replace, progress);
 }
 
 }  // namespace dotlink

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/progress.h"
 #include "cli/session.h"
 
@@ -15,14 +16,12 @@ namespace dotlink {
 int RunList(IDisplaySession& session, const std::string& typedDirectory);
 // get DEVICE-FILE LOCAL-FILE
 int RunGet(IDisplaySession& session, const std::string& typedFile, const std::string& localFile,
-           const CProgress& progress);
+           EReplace replace, const CProgress& progress);
 // get -r DEVICE-DIR LOCAL-DIR: the tree below DEVICE-DIR lands in LOCAL-DIR.
 int RunGetTree(IDisplaySession& session, const std::string& typedDirectory,
-               const std::string& localFolder, const CProgress& progress);
-// put LOCAL-FILE... DEVICE-DIR: `operands` as typed, the directory last. Two
-// files that the display would store under one name are never both pasted:
-// the later one is refused.
-int RunPut(IDisplaySession& session, const std::vector<std::string>& operands,
+               const std::string& localFolder, EReplace replace, const CProgress& progress);
+// put LOCAL-FILE... DEVICE-DIR: `operands` as typed, the directory last.
+int RunPut(IDisplaySession& session, const std::vector<std::string>& operands, EReplace replace,
            const CProgress& progress);
 
 }  // namespace dotlink

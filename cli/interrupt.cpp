@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/interrupt.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -77,8 +78,8 @@ bool FirstNoticeOfSuspend() {
   return true;
 }
 
-void SuspendIfRequested() {
-  if (!g_bSuspend.load(std::memory_order_relaxed) || InterruptRequested()) return;
+bool SuspendIfRequested() {
+  if (!g_bSuspend.load(std::memory_order_relaxed) || InterruptRequested()) return false;
   // What was printed reaches the terminal or the pipe before the stop.
   std::fflush(stdout);
   std::fflush(stderr);
@@ -100,6 +101,25 @@ void SuspendIfRequested() {
   // The program stops in this call and returns from it after SIGCONT.
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   Install(SIGTSTP, OnSuspend);
+  return true;
+}
+
+bool WaitForInput(int fd) {
+  // The signals stay held back between the look at the flags and the wait,
+  // which lets them in: one that comes in between ends the wait at once.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : kStopSignals) sigaddset(&signals, signal);
+  sigaddset(&signals, SIGTSTP);
+  sigset_t previous;
+  ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  bool ready = false;
+  if (!InterruptRequested() && !g_bSuspend.load(std::memory_order_relaxed)) {
+    pollfd input{fd, POLLIN, 0};
+    ready = ::ppoll(&input, 1, nullptr, &previous) == 1 && (input.revents & POLLNVAL) == 0;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return ready;
 }
 
 void SayDuringRequest(const char* text) {

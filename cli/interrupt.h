@@ -39,7 +39,14 @@ bool FirstNoticeOfSuspend();
 // returns once it is continued, with the handler back in place. Does
 // nothing when no Ctrl+Z came, or when Ctrl+C came too. A stop signal sent
 // while the program was stopped is seen by InterruptRequested() on return.
-void SuspendIfRequested();
+// True when the program was stopped and has been continued.
+bool SuspendIfRequested();
+
+// Waits, however long it takes, until `fd` has something to read (true), or
+// until Ctrl+C, another stop signal or Ctrl+Z comes (false; false too when
+// `fd` cannot be waited on). For a question to the user, where no request
+// is under way.
+bool WaitForInput(int fd);
 
 // Writes a line to standard error while a request is under way. A program
 // put in the background (`bg`) on a terminal set to `stty tostop` would be

@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress.h"
+#include "cli/report.h"
 #include "cli/session.h"
 #include "link/probe_report.h"
 #include "sim/simulator.h"
@@ -27,11 +28,11 @@ int RunCommand(CSession& session, const CommandLine& line) {
     case ECommand::List:
       return RunList(session, operands[0]);
     case ECommand::Get:
-      return RunGet(session, operands[0], operands[1], progress);
+      return RunGet(session, operands[0], operands[1], line.replace, progress);
     case ECommand::GetTree:
-      return RunGetTree(session, operands[0], operands[1], progress);
+      return RunGetTree(session, operands[0], operands[1], line.replace, progress);
     case ECommand::Put:
-      return RunPut(session, operands, progress);
+      return RunPut(session, operands, line.replace, progress);
     case ECommand::Help:
     case ECommand::Version:
       break;
@@ -78,10 +79,7 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     return kExitNoDisplay;
   }
   SuspendIfRequested();
-  if (InterruptRequested()) {
-    std::fputs(Tr("Interrupted.\n"), stderr);
-    return InterruptExitStatus();
-  }
+  if (InterruptRequested()) return Interrupted();
 
   const int status = RunCommand(session, line);
   // Ctrl+Z during the last request: the program stops after its report and

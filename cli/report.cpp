@@ -2,6 +2,7 @@
 #include "cli/report.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/translation.h"
 #include "cli/display_names.h"
@@ -10,57 +11,68 @@
 
 namespace dotlink {
 
-void CReport::FileEnded(const std::string& item, const Outcome& outcome) {
-  Say(item, outcome.text);
-  switch (outcome.kind) {
-    case EOutcome::Done:
-      ++m_nDone;
-      break;
-    case EOutcome::Failed:
-    case EOutcome::HeldUp:
-      ++m_nFailed;
-      break;
-    case EOutcome::Lost:
-      ++m_nNotDone;
-      break;
+void CReport::Tell(const CTransferBatch& batch) {
+  const std::vector<BatchItem>& items = batch.Items();
+  for (; m_nTold < items.size(); ++m_nTold) {
+    const BatchItem& item = items[m_nTold];
+    const std::string line = m_bNameEach ? item.path + ": " + item.text : item.text;
+    std::fprintf(stderr, "%s\n", Shown(line, stderr).c_str());
   }
 }
 
-void CReport::Failed(const std::string& item, const std::string& text) {
-  Say(item, text);
-  ++m_nFailed;
-}
-
-void CReport::Say(const std::string& item, const std::string& text) const {
-  const std::string line = m_bNameEach ? item + ": " + text : text;
-  std::fprintf(stderr, "%s\n", Shown(line, stderr).c_str());
-}
-
-int CReport::Finish(EEnd end) const {
-  if (end == EEnd::Interrupted) std::fputs(Tr("Interrupted.\n"), stderr);
+int CReport::Finish(const CTransferBatch& batch, bool interrupted) const {
+  if (interrupted && !batch.IsLost()) std::fputs(Tr("Interrupted.\n"), stderr);
   if (m_bNameEach) {
+    std::size_t done = 0, failed = 0, skipped = 0, notDone = batch.NotStarted();
+    for (const BatchItem& item : batch.Items()) {
+      switch (item.result) {
+        case BatchItem::EResult::Done:
+          ++done;
+          break;
+        case BatchItem::EResult::NotReplaced:
+          ++skipped;
+          break;
+        case BatchItem::EResult::Refused:
+        case BatchItem::EResult::Failed:
+          ++failed;
+          break;
+        case BatchItem::EResult::Lost:
+          // A paste under way may have been stored or not.
+          if (item.file) ++notDone;
+          break;
+      }
+    }
     // TRANSLATORS: the summary after several files, in two parts: "5 done,
     // 1 failed." or, when some were never tried, "5 done, 1 failed, 3 not
     // done.".
-    const std::string done = Format(TrN("%zu done", "%zu done", m_nDone), m_nDone);
-    const std::string failed = Format(TrN("%zu failed", "%zu failed", m_nFailed), m_nFailed);
-    if (m_nNotDone == 0) {
-      std::fprintf(stderr, Tr("%s, %s.\n"), done.c_str(), failed.c_str());
+    const std::string doneText = Format(TrN("%zu done", "%zu done", done), done);
+    const std::string failedText = Format(TrN("%zu failed", "%zu failed", failed), failed);
+    const std::string skippedText = skipped == 0 ? std::string() : FilesSkippedText(skipped);
+    const std::string notDoneText =
+        notDone == 0 ? std::string()
+                     : Format(TrN("%zu not done", "%zu not done", notDone), notDone);
+    if (skippedText.empty() && notDoneText.empty()) {
+      std::fprintf(stderr, Tr("%s, %s.\n"), doneText.c_str(), failedText.c_str());
+    } else if (skippedText.empty() || notDoneText.empty()) {
+      const std::string& third = skippedText.empty() ? notDoneText : skippedText;
+      std::fprintf(stderr, Tr("%s, %s, %s.\n"), doneText.c_str(), failedText.c_str(),
+                   third.c_str());
     } else {
-      const std::string notDone =
-          Format(TrN("%zu not done", "%zu not done", m_nNotDone), m_nNotDone);
-      std::fprintf(stderr, Tr("%s, %s, %s.\n"), done.c_str(), failed.c_str(), notDone.c_str());
+      // TRANSLATORS: the summary after several files with some skipped and
+      // some never tried: "3 done, 0 failed, 2 skipped, 1 not done.".
+      std::fprintf(stderr, Tr("%s, %s, %s, %s.\n"), doneText.c_str(), failedText.c_str(),
+                   skippedText.c_str(), notDoneText.c_str());
     }
   }
-  switch (end) {
-    case EEnd::Lost:
-      return kExitNoDisplay;
-    case EEnd::Interrupted:
-      return InterruptExitStatus();
-    case EEnd::Completed:
-      break;
-  }
-  return m_nFailed != 0 ? kExitFailed : kExitOk;
+  // A lost connection outranks an interrupt, which outranks a failed file.
+  if (batch.IsLost()) return kExitNoDisplay;
+  if (interrupted) return InterruptExitStatus();
+  return batch.AnyTrouble() ? kExitFailed : kExitOk;
+}
+
+int Interrupted() {
+  std::fputs(Tr("Interrupted.\n"), stderr);
+  return InterruptExitStatus();
 }
 
 }  // namespace dotlink

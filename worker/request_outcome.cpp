@@ -2,6 +2,7 @@
 #include "worker/request_outcome.h"
 
 #include "base/local_file.h"
+#include "link/device_path.h"
 #include "link/protocol.h"
 
 namespace dotlink {
@@ -18,9 +19,14 @@ Listing ListingResult(const std::string& directory, std::int32_t value, const st
   if (listing.kind != EOutcome::Done) return listing;
   if (directory == "\\") {
     listing.rows = StorageRows(value);
-  } else if (reply != nullptr && value > 0) {
-    listing.rows = DecodeListing(reply, static_cast<std::size_t>(value));
+    return listing;
   }
+  if (reply != nullptr && value > 0)
+    listing.rows = DecodeListing(reply, static_cast<std::size_t>(value));
+  // Every sub-directory lists at least "..".
+  std::string wire;
+  if (listing.rows.empty() && (FileWirePath(directory, &wire) == EStorage::None || wire != "\\"))
+    listing.kind = EOutcome::Failed;
   return listing;
 }
 
@@ -65,6 +71,17 @@ std::string CopyHeldUpText(const std::string& name) {
   // the program from the line; nothing was written on the PC. %s is the file.
   return Format(Tr("The computer held Dotlink up too long; %s was not copied. Copy it again."),
                 name.c_str());
+}
+
+std::string NoSuchFileText(std::string_view name) {
+  return Format(Tr("No such file on the display: %.*s"), static_cast<int>(name.size()),
+                name.data());
+}
+
+std::string SameDisplayNameText(std::string_view stored, const std::string& earlier) {
+  std::string upper(stored);
+  UpperCaseAscii(upper);
+  return Format(Tr("the display would store it as %s like %s"), upper.c_str(), earlier.c_str());
 }
 
 std::string TreeStoppedText(std::size_t listings) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/translation.h"
@@ -33,7 +34,10 @@ constexpr std::int32_t kResultHeldUp = -2;
 EOutcome ListingOutcome(std::int32_t value);
 
 // A listing of `directory` as the rows it shows: the storages for the top
-// level ("\"), the reply's records below it. Rows only when it is done.
+// level ("\"), the reply's records below it. Rows only when it is done. A
+// sub-directory without a single record (not even "..") is the display's
+// answer for a directory that is not there: failed. Only a storage's own top
+// can be empty.
 struct Listing {
   EOutcome kind = EOutcome::Failed;
   std::vector<ListingRow> rows;
@@ -94,6 +98,8 @@ constexpr const char* kCreateFolderError = N_("Create folder error!");
 constexpr const char* kTreeTooDeep = N_("too deep, left out");
 constexpr const char* kTreeLoop = N_("lists the same as a directory above it (a loop), left out");
 constexpr const char* kNotUsableName = N_("not a usable name");
+// A file of a copied tree whose local folder could not be made.
+constexpr const char* kReasonFolderNotMade = N_("its folder was not made");
 // "stopped after listing 4096 directories; this and the rest left out"
 std::string TreeStoppedText(std::size_t listings);
 
@@ -128,6 +134,14 @@ constexpr const char* kReasonNotSent = N_("the display did not send it");
 constexpr const char* kReasonPasteHeldUp =
     N_("the computer held Dotlink up too long; the display may hold an incomplete copy");
 constexpr const char* kReasonCopyHeldUp = N_("the computer held Dotlink up too long; not copied");
+// TRANSLATORS: a copied file that the display answered empty and does not
+// list: it is not there.
+constexpr const char* kReasonNotOnDisplay = N_("not on the display");
+// "No such file on the display: NAME"
+std::string NoSuchFileText(std::string_view name);
+// A later file of one paste that the display would store under the name of
+// an earlier one: "the display would store it as MEMO.TXT like a/MEMO.TXT".
+std::string SameDisplayNameText(std::string_view stored, const std::string& earlier);
 // The summary's parts, and the summary: "4 files pasted, 1 skipped:
 // LONGNAME1.TXT (name does not fit 8.3)."
 std::string FilesPastedText(std::size_t count);

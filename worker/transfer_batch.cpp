@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/local_file.h"
 #include "link/device_path.h"
@@ -15,10 +16,12 @@ namespace dotlink {
 
 namespace {
 
+using EResult = BatchItem::EResult;
+
 // Why `localFile` cannot be pasted into `deviceDirectory`, or "" when it
-// can: the same rules the worker and the command line apply, checked before
-// anything is sent, so a file that cannot go costs no request.
-std::string PasteRefusal(const std::string& localFile, const std::string& deviceDirectory) {
+// can: the same rules the worker applies, checked before anything is sent,
+// so a file that cannot go costs no request.
+std::string FileRefusal(const std::string& localFile, const std::string& deviceDirectory) {
   struct stat info {};
   if (::stat(localFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kReasonFolder;
   const std::string_view name = LocalFileName(localFile);
@@ -37,6 +40,20 @@ std::string PasteRefusal(const std::string& localFile, const std::string& device
   return std::string();
 }
 
+// The display directory that holds `deviceFile`: \U Disk\BOOKS\ for
+// \U Disk\BOOKS\A.TXT.
+std::string DirectoryOf(const std::string& deviceFile) {
+  return deviceFile.substr(0, deviceFile.rfind('\\') + 1);
+}
+
+// The name of `child` below a directory the batch names `parent` ("" for
+// the directory a whole tree is copied from).
+std::string Below(const std::string& parent, const std::string& child) {
+  return parent.empty() ? child : parent + "\\" + child;
+}
+
+std::string NotUsableText() { return WithReason(kCreateFileError, Tr(kNotUsableName)); }
+
 }  // namespace
 
 CTransferBatch CTransferBatch::Paste(const std::vector<std::string>& localFiles,
@@ -44,6 +61,7 @@ CTransferBatch CTransferBatch::Paste(const std::vector<std::string>& localFiles,
                                      const std::vector<std::string>& existingFiles) {
   CTransferBatch batch;
   batch.m_bPaste = true;
+  batch.m_strPasteDirectory = deviceDirectory;
   batch.m_existing = existingFiles;
   for (const std::string& file : localFiles) {
     Job job;
@@ -57,6 +75,13 @@ CTransferBatch CTransferBatch::Paste(const std::vector<std::string>& localFiles,
   return batch;
 }
 
+CTransferBatch CTransferBatch::PasteListingFirst(const std::vector<std::string>& localFiles,
+                                                 const std::string& deviceDirectory) {
+  CTransferBatch batch = Paste(localFiles, deviceDirectory, {});
+  batch.m_bListExisting = true;
+  return batch;
+}
+
 CTransferBatch CTransferBatch::Copy(const std::vector<Row>& rows,
                                     const std::string& deviceDirectory,
                                     const std::string& localFolder, bool askBeforeReplacing,
@@ -66,7 +91,8 @@ CTransferBatch CTransferBatch::Copy(const std::vector<Row>& rows,
   batch.m_mode = mode;
   for (const Row& row : rows) {
     if (!IsPlainName(row.name)) {
-      batch.m_failed.push_back({row.name, WithReason(kCreateFileError, Tr(kNotUsableName))});
+      batch.Record(EResult::Failed, !row.directory, row.name, deviceDirectory + row.name,
+                   NotUsableText(), NotUsableText());
       continue;
     }
     Job job;
@@ -80,12 +106,53 @@ CTransferBatch CTransferBatch::Copy(const std::vector<Row>& rows,
   return batch;
 }
 
+CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile,
+                                        const std::string& localFile) {
+  CTransferBatch batch;
+  Job job;
+  job.kind = Job::EKind::Copy;
+  job.source = deviceFile;
+  job.target = localFile;
+  job.name = std::string(DisplayFileName(deviceFile));
+  job.topLevel = true;
+  batch.m_jobs.push_back(std::move(job));
+  return batch;
+}
+
+CTransferBatch CTransferBatch::CopyTree(const std::string& deviceDirectory,
+                                        const std::string& localFolder) {
+  CTransferBatch batch;
+  Job job;
+  job.kind = Job::EKind::Expand;
+  job.source = deviceDirectory;
+  job.target = localFolder;
+  job.topLevel = true;
+  job.named = true;
+  batch.m_jobs.push_back(std::move(job));
+  return batch;
+}
+
 BatchStep CTransferBatch::Next() {
   BatchStep step;
-  if (m_bLost || m_bStopped) return step;
+  if (m_bLost) return step;
+  if (m_bCheckEmpty) {
+    // Part of the file under way, so a stop does not cut it off.
+    const Job& job = m_jobs[m_nCurrent];
+    step.kind = BatchStep::EKind::List;
+    step.source = DirectoryOf(job.source);
+    step.name = job.name;
+    return step;
+  }
+  if (m_bStopped) return step;
+  if (m_bListExisting) {
+    step.kind = BatchStep::EKind::List;
+    step.source = m_strPasteDirectory;
+    step.name = m_strPasteDirectory;
+    return step;
+  }
   if (m_bApproved) {
     m_bApproved = false;
-    return RequestFor(m_jobs[m_nCurrent]);
+    if (Start(m_jobs[m_nCurrent], &step)) return step;
   }
   // Every directory is listed before the first file moves, so the count
   // covers the whole tree.
@@ -101,11 +168,13 @@ BatchStep CTransferBatch::Next() {
         step.name = job.name;
         return step;
       case CTreeLimits::EVerdict::TooDeep:
-        m_failed.push_back({job.name, kTreeTooDeep});
+        Settle(job, EResult::Failed, kTreeTooDeep, Tr(kTreeTooDeep));
         break;
-      case CTreeLimits::EVerdict::Stopped:
-        m_failed.push_back({job.name, TreeStoppedText(kMaxTreeListings)});
+      case CTreeLimits::EVerdict::Stopped: {
+        const std::string stopped = TreeStoppedText(kMaxTreeListings);
+        Settle(job, EResult::Failed, stopped, stopped);
         break;
+      }
       case CTreeLimits::EVerdict::StoppedAgain:
         break;
     }
@@ -129,23 +198,48 @@ bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
   Job& job = m_jobs[index];
   m_strCurrent = job.name;
   if (job.kind == Job::EKind::Paste) {
-    const std::string refusal = PasteRefusal(job.source, job.target);
+    const std::string refusal = PasteRefusal(index);
     if (!refusal.empty()) {
-      m_skipped.push_back({job.name, refusal});
-      job.done = true;
+      Settle(job, EResult::Refused, refusal, WithReason(kCantPaste, Tr(refusal.c_str())));
       return false;
     }
   }
   if (ExistsAlready(job)) {
     if (m_eAll == EAll::Skip) {
-      m_skipped.push_back({job.name, kReasonNotReplaced});
-      job.done = true;
+      Settle(job, EResult::NotReplaced, kReasonNotReplaced, Tr(kReasonNotReplaced));
       return false;
     }
     if (m_eAll == EAll::None) {
       step->kind = BatchStep::EKind::Ask;
       step->name = job.name;
+      step->source = job.source;
+      step->target = job.target;
       return true;
+    }
+  }
+  return Start(job, step);
+}
+
+std::string CTransferBatch::PasteRefusal(std::size_t index) const {
+  // One command never stores two files under one display name: the later
+  // one is refused, whatever became of the earlier one.
+  const Job& job = m_jobs[index];
+  const std::string_view name = LocalFileName(job.source);
+  for (std::size_t earlier = 0; earlier < index && !name.empty(); ++earlier) {
+    if (SameDisplayName(LocalFileName(m_jobs[earlier].source), name))
+      return SameDisplayNameText(name, m_jobs[earlier].source);
+  }
+  return FileRefusal(job.source, job.target);
+}
+
+bool CTransferBatch::Start(Job& job, BatchStep* step) {
+  if (job.kind == Job::EKind::Copy) {
+    // A file that cannot be written would be fetched for nothing.
+    int error = 0;
+    if (!CanWriteFile(job.target, &error)) {
+      const std::string why = WithReason(kCreateFileError, error);
+      Settle(job, EResult::Failed, why, why);
+      return false;
     }
   }
   *step = RequestFor(job);
@@ -177,30 +271,37 @@ void CTransferBatch::Answer(EReplaceAnswer answer) {
   if (answer == EReplaceAnswer::ReplaceAll) m_eAll = EAll::Replace;
   if (answer == EReplaceAnswer::SkipAll) m_eAll = EAll::Skip;
   if (answer == EReplaceAnswer::Skip || answer == EReplaceAnswer::SkipAll) {
-    m_skipped.push_back({job.name, kReasonNotReplaced});
-    job.done = true;
+    Settle(job, EResult::NotReplaced, kReasonNotReplaced, Tr(kReasonNotReplaced));
     return;
   }
   m_bApproved = true;
 }
 
 void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& rows) {
+  if (m_bListExisting) {
+    ListedExisting(outcome, rows);
+    return;
+  }
+  if (m_bCheckEmpty) {
+    CheckedEmpty(outcome, rows);
+    return;
+  }
   const Job directory = m_jobs[m_nCurrent];
   if (outcome == EOutcome::Lost) {
     m_bLost = true;
+    // The window shows a connection lost during a listing as "Not Open!".
+    Record(EResult::Lost, false, directory.name, directory.source, "", Tr(kStatusNotOpen));
     return;
   }
   if (outcome == EOutcome::Failed || outcome == EOutcome::HeldUp) {
-    m_failed.push_back({directory.name, kStatusNoContent});
-    m_jobs[m_nCurrent].done = true;
+    Settle(m_jobs[m_nCurrent], EResult::Failed, kStatusNoContent, Tr(kStatusNoContent));
     return;
   }
   std::vector<const std::vector<ListingRow>*> ancestors;
   for (int above = directory.above; above != -1; above = m_listingAbove[above])
     ancestors.push_back(&m_listings[above]);
   if (RepeatsAnAncestor(rows, ancestors)) {
-    m_failed.push_back({directory.name, kTreeLoop});
-    m_jobs[m_nCurrent].done = true;
+    Settle(m_jobs[m_nCurrent], EResult::Failed, kTreeLoop, Tr(kTreeLoop));
     return;
   }
   const int listing = static_cast<int>(m_listings.size());
@@ -213,19 +314,22 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
   folder.target = directory.target;
   folder.name = directory.name;
   folder.topLevel = directory.topLevel;
+  folder.named = directory.named;
   inside.push_back(folder);
   std::vector<Job> below;
   for (const ListingRow& row : rows) {
     if (IsSelfOrParent(row)) continue;
-    const std::string name = directory.name + "\\" + row.name;
+    const std::string name = Below(directory.name, row.name);
+    const bool isDirectory = row.kind == "directory";
     if (!IsPlainName(row.name)) {
-      m_failed.push_back({name, WithReason(kCreateFileError, Tr(kNotUsableName))});
+      Record(EResult::Failed, !isDirectory, name, directory.source + row.name, NotUsableText(),
+             NotUsableText());
       continue;
     }
     Job job;
     job.name = name;
     job.target = directory.target + "/" + LocalNameFor(row.name);
-    if (row.kind == "directory") {
+    if (isDirectory) {
       job.kind = Job::EKind::Expand;
       job.source = directory.source + row.name + "\\";
       job.depth = directory.depth + 1;
@@ -243,65 +347,149 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
                 inside.end());
 }
 
+void CTransferBatch::ListedExisting(EOutcome outcome, const std::vector<ListingRow>& rows) {
+  m_bListExisting = false;
+  if (outcome == EOutcome::Lost) {
+    m_bLost = true;
+    Record(EResult::Lost, false, m_strPasteDirectory, m_strPasteDirectory, "", Tr(kStatusNotOpen));
+    return;
+  }
+  if (outcome != EOutcome::Done) {
+    // Without its names nothing can be asked about: nothing is pasted.
+    Record(EResult::Failed, false, m_strPasteDirectory, m_strPasteDirectory, kStatusNoContent,
+           Tr(kStatusNoContent));
+    m_bStopped = true;
+    return;
+  }
+  for (const ListingRow& row : rows)
+    if (row.kind == "file") m_existing.push_back(row.name);
+}
+
+void CTransferBatch::CheckedEmpty(EOutcome outcome, const std::vector<ListingRow>& rows) {
+  m_bCheckEmpty = false;
+  Job& job = m_jobs[m_nCurrent];
+  if (outcome == EOutcome::Lost) {
+    m_bLost = true;
+    Settle(job, EResult::Lost, kReasonNotSent, Tr(kStatusClosed));
+    return;
+  }
+  const std::string_view name = DisplayFileName(job.source);
+  const bool listed = std::any_of(rows.begin(), rows.end(), [&](const ListingRow& row) {
+    return row.kind == "file" && SameDisplayName(row.name, name);
+  });
+  if (outcome != EOutcome::Done || !listed) {
+    Settle(job, EResult::Failed, kReasonNotOnDisplay, NoSuchFileText(name));
+    return;
+  }
+  Write(job, nullptr, 0);
+}
+
 void CTransferBatch::MakeFolder(Job& job) {
   job.done = true;
   int error = 0;
-  if (dotlink::MakeFolder(job.target, false, &error)) {
+  if (dotlink::MakeFolder(job.target, job.named, &error)) {
     if (job.topLevel) m_topLevel.push_back(job.target);
     return;
   }
-  m_failed.push_back({job.name, WithReason(kCreateFolderError, error)});
-  // Nothing inside it can be written: its files are not fetched.
+  const std::string why = WithReason(kCreateFolderError, error);
+  Record(EResult::Failed, false, job.name, job.target, why, why);
+  // Nothing inside it can be written: its files are not fetched, and each
+  // is told (the folders below it are told by this one).
   const std::string inside = job.target + "/";
   for (Job& other : m_jobs) {
-    if (other.target.compare(0, inside.size(), inside) == 0) other.done = true;
+    if (other.done || other.target.compare(0, inside.size(), inside) != 0) continue;
+    if (IsFile(other)) {
+      Settle(other, EResult::Failed, kReasonFolderNotMade,
+             WithReason(kCreateFileError, Tr(kReasonFolderNotMade)));
+    }
+    other.done = true;
   }
 }
 
 void CTransferBatch::Copied(const CopiedFile& file) {
   Job& job = m_jobs[m_nCurrent];
-  job.done = true;
-  if (file.kind == EOutcome::Lost) {
-    m_bLost = true;
-    m_failed.push_back({job.name, kReasonNotSent});
+  switch (file.kind) {
+    case EOutcome::Lost:
+      m_bLost = true;
+      Settle(job, EResult::Lost, kReasonNotSent, Tr(kStatusClosed));
+      return;
+    case EOutcome::Failed:
+      Settle(job, EResult::Failed, kReasonNotSent, Tr(kCopyError));
+      return;
+    case EOutcome::HeldUp:
+      Settle(job, EResult::Failed, kReasonCopyHeldUp,
+             CopyHeldUpText(std::string(DisplayFileName(job.source))));
+      return;
+    case EOutcome::Done:
+      break;
+  }
+  if (file.size == 0) {
+    // The display answers a file it does not have with an empty one: the
+    // file is written only once its directory's listing shows it.
+    m_bCheckEmpty = true;
     return;
   }
-  if (file.kind == EOutcome::Failed) {
-    m_failed.push_back({job.name, kReasonNotSent});
-    return;
-  }
-  if (file.kind == EOutcome::HeldUp) {
-    m_failed.push_back({job.name, kReasonCopyHeldUp});
-    return;
-  }
+  Write(job, file.content, file.size);
+}
+
+void CTransferBatch::Write(Job& job, const std::uint8_t* content, std::size_t size) {
   int error = 0;
-  if (!WriteFileAtomically(job.target, file.content, file.size, &error, m_mode)) {
-    m_failed.push_back({job.name, WithReason(kCreateFileError, error)});
+  if (!WriteFileAtomically(job.target, content, size, &error, m_mode)) {
+    const std::string why = WithReason(kCreateFileError, error);
+    Settle(job, EResult::Failed, why, why);
     return;
   }
-  ++m_nDone;
+  Settle(job, EResult::Done, "", Tr(kCopySucceeded));
   if (job.topLevel) m_topLevel.push_back(job.target);
 }
 
 void CTransferBatch::Pasted(EOutcome outcome) {
   Job& job = m_jobs[m_nCurrent];
-  job.done = true;
-  if (outcome == EOutcome::HeldUp) {
-    m_failed.push_back({job.name, kReasonPasteHeldUp});
-    // Part of it may be on the display under its name now.
-    m_existing.emplace_back(LocalFileName(job.source));
-    return;
+  switch (outcome) {
+    case EOutcome::HeldUp:
+      Settle(job, EResult::Failed, kReasonPasteHeldUp, PasteHeldUpText(PastedFileName(job.source)));
+      // Part of it may be on the display under its name now.
+      m_existing.emplace_back(LocalFileName(job.source));
+      return;
+    case EOutcome::Lost:
+      m_bLost = true;
+      Settle(job, EResult::Lost, kReasonNotStored, Tr(kStatusClosed));
+      return;
+    case EOutcome::Failed:
+      Settle(job, EResult::Failed, kReasonNotStored, Tr(kPasteError));
+      return;
+    case EOutcome::Done:
+      break;
   }
-  if (outcome != EOutcome::Done) {
-    if (outcome == EOutcome::Lost) m_bLost = true;
-    m_failed.push_back({job.name, kReasonNotStored});
-    return;
-  }
-  ++m_nDone;
+  Settle(job, EResult::Done, "", Tr(kPasteSucceeded));
   m_existing.emplace_back(LocalFileName(job.source));
 }
 
+void CTransferBatch::Settle(Job& job, BatchItem::EResult result, const std::string& reason,
+                            const std::string& text) {
+  job.done = true;
+  const bool file = IsFile(job);
+  // A paste names its local file; a copy and a listing the display's path;
+  // a folder its local path.
+  const std::string& path = job.kind == Job::EKind::MakeFolder ? job.target : job.source;
+  Record(result, file, job.name, path, reason, text);
+}
+
+void CTransferBatch::Record(BatchItem::EResult result, bool file, const std::string& name,
+                            const std::string& path, const std::string& reason,
+                            const std::string& text) {
+  BatchItem item;
+  item.result = result;
+  item.file = file;
+  item.name = name;
+  item.path = path;
+  item.reason = reason;
+  item.text = text;
+  m_items.push_back(std::move(item));
+}
+
 std::size_t CTransferBatch::Position() const {
+  if (m_bListExisting) return 0;
   std::size_t position = 0;
   for (std::size_t i = 0; i < m_jobs.size() && i <= m_nCurrent; ++i)
     if (IsFile(m_jobs[i])) ++position;
@@ -343,19 +531,45 @@ TimeNs CTransferBatch::FloorLeft() const {
 
 std::vector<std::string> CTransferBatch::TopLevelCopies() const { return m_topLevel; }
 
+std::size_t CTransferBatch::DoneCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(m_items.begin(), m_items.end(),
+                    [](const BatchItem& item) { return item.result == EResult::Done; }));
+}
+
 std::size_t CTransferBatch::NotStarted() const {
   return static_cast<std::size_t>(std::count_if(
       m_jobs.begin(), m_jobs.end(), [this](const Job& job) { return IsFile(job) && !job.done; }));
 }
 
 bool CTransferBatch::AnyTrouble() const {
-  return m_bLost || !m_failed.empty() ||
-         std::any_of(m_skipped.begin(), m_skipped.end(),
-                     [](const NamedReason& skip) { return skip.reason != kReasonNotReplaced; });
+  return m_bLost || std::any_of(m_items.begin(), m_items.end(), [](const BatchItem& item) {
+           return item.result == EResult::Refused || item.result == EResult::Failed ||
+                  item.result == EResult::Lost;
+         });
 }
 
 std::string CTransferBatch::Summary() const {
-  return BatchSummaryText(m_bPaste, m_nDone, m_skipped, m_failed, NotStarted());
+  std::vector<NamedReason> skipped;
+  std::vector<NamedReason> failed;
+  for (const BatchItem& item : m_items) {
+    switch (item.result) {
+      case EResult::Done:
+        break;
+      case EResult::NotReplaced:
+      case EResult::Refused:
+        skipped.push_back({item.name, item.reason});
+        break;
+      case EResult::Lost:
+        // A listing the connection went under is no file of the batch.
+        if (item.file) failed.push_back({item.name, item.reason});
+        break;
+      case EResult::Failed:
+        failed.push_back({item.name, item.reason});
+        break;
+    }
+  }
+  return BatchSummaryText(m_bPaste, DoneCount(), skipped, failed, NotStarted());
 }
 
 }  // namespace dotlink

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A batch: several files moved by one command of the window, one request to
-// the display at a time. The batch decides everything but the requests
+// A batch: the files moved by one command of the window or of dotlink-cli,
+// one request to the display at a time. The batch decides everything but the requests
 // themselves: the order (list order; a directory's files, then its
 // directories), the walk through a copied directory's tree, which files
 // cannot go and why, the question about a name that exists already and what
 // its answers mean for the rest, the files written on the PC, the stop after
-// Escape and the counts of the summary. The window asks it for the next
-// step, carries the step out, and hands the result back.
+// Escape, what became of each file and the counts of the summary. The
+// window and dotlink-cli ask it for the next step, carry the step out (a
+// question is answered by the front end: the window asks, the command line
+// answers as its options say), and hand the result back.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,8 @@ enum class EReplaceAnswer { Replace, Skip, ReplaceAll, SkipAll };
 struct BatchStep {
   enum class EKind {
     Finished,  // nothing more: show the summary
-    Ask,       // ask whether `name`, which exists already, is replaced
+    Ask,       // ask whether `name`, which exists already, is replaced (at
+               // `target`: a copy's local file, a paste's display directory)
     List,      // list the display directory `source`
     Copy,      // copy the display file `source`; the batch writes it
     Paste,     // paste the local file `source` into the display directory `target`
@@ -35,6 +39,29 @@ struct BatchStep {
   std::string source;
   std::string target;
   std::string name;  // as the user reads it
+};
+
+// What became of a file, a folder made or a directory listed, in the order
+// the batch settled them.
+struct BatchItem {
+  enum class EResult {
+    Done,
+    NotReplaced,  // skipped by the answer to the question
+    Refused,      // a file that cannot go, settled before any request
+    Failed,       // failed, or every try was held up
+    Lost,         // under way when the connection was lost
+  };
+  EResult result = EResult::Done;
+  bool file = true;  // a file, not a folder or a directory
+  std::string name;  // as the summary names it
+  // A copy's or a listing's display path, a paste's or a folder's local path.
+  std::string path;
+  // Why it did not go, after its name in the summary (English, shown
+  // through Tr(), or the user's words already); "" when done.
+  std::string reason;
+  // The whole result in the user's words: "Copy file successfully!",
+  // "Can't paste this file. (too large)", "no content".
+  std::string text;
 };
 
 class CTransferBatch {
@@ -50,6 +77,10 @@ class CTransferBatch {
   static CTransferBatch Paste(const std::vector<std::string>& localFiles,
                               const std::string& deviceDirectory,
                               const std::vector<std::string>& existingFiles);
+  // The same where the directory's files are not known: its listing is the
+  // first step.
+  static CTransferBatch PasteListingFirst(const std::vector<std::string>& localFiles,
+                                          const std::string& deviceDirectory);
   // Copies `rows` of `deviceDirectory`, files and whole directories, into
   // the local folder `localFolder` (ending in '/'), with new files made in
   // `mode`. With `askBeforeReplacing`, a file there already is replaced only
@@ -57,6 +88,13 @@ class CTransferBatch {
   static CTransferBatch Copy(const std::vector<Row>& rows, const std::string& deviceDirectory,
                              const std::string& localFolder, bool askBeforeReplacing,
                              ENewFileMode mode);
+  // Copies the display file `deviceFile` (\U Disk\A.TXT) to `localFile`.
+  static CTransferBatch CopyFile(const std::string& deviceFile, const std::string& localFile);
+  // Copies `deviceDirectory` (\ for both storages) and everything below it
+  // into `localFolder`, which is made with its missing parents and may be a
+  // symbolic link: the user named it. Below it, links are never followed.
+  static CTransferBatch CopyTree(const std::string& deviceDirectory,
+                                 const std::string& localFolder);
 
   // What to do now. A step that needs no request (a folder made, a file that
   // cannot go) is done inside, so every step but Finished waits for its
@@ -66,7 +104,8 @@ class CTransferBatch {
   void Listed(EOutcome outcome, const std::vector<ListingRow>& rows);
   void Copied(const CopiedFile& file);
   void Pasted(EOutcome outcome);
-  // Escape, or the window closing: no further request is started.
+  // Escape, Ctrl+C, or the window closing: no further file is started. A
+  // file under way is still finished (an empty copy's listing check).
   void Stop() { m_bStopped = true; }
 
   bool IsPaste() const { return m_bPaste; }
@@ -89,12 +128,11 @@ class CTransferBatch {
   // The local paths of the rows a copy wrote whole or in part (files, and
   // folders that were made), in list order.
   std::vector<std::string> TopLevelCopies() const;
-  std::size_t DoneCount() const { return m_nDone; }
-  const std::vector<NamedReason>& Skipped() const { return m_skipped; }
-  const std::vector<NamedReason>& Failed() const { return m_failed; }
+  // Everything settled so far, in order; a front end that tells each file
+  // reads the items added since it last looked.
+  const std::vector<BatchItem>& Items() const { return m_items; }
+  std::size_t DoneCount() const;
   std::size_t NotStarted() const;
-  // True when every file went (nothing skipped, failed or left).
-  bool AllWent() const { return m_skipped.empty() && m_failed.empty() && NotStarted() == 0; }
   std::string Summary() const;
   // True when something went wrong: a file failed or could not go, or the
   // connection was lost. A file skipped by the user's answer, and files not
@@ -111,7 +149,8 @@ class CTransferBatch {
     int depth = 0;       // Expand: levels below the row
     int above = -1;      // Expand: the listing of the directory above, or -1
     bool topLevel = false;
-    bool done = false;  // handled: nothing more to do for it
+    bool named = false;  // Expand, MakeFolder: the folder the user named
+    bool done = false;   // handled: nothing more to do for it
   };
 
   bool IsFile(const Job& job) const {
@@ -121,15 +160,30 @@ class CTransferBatch {
   // The step for job `index` once it may go; false when it was settled
   // without a request.
   bool Begin(std::size_t index, BatchStep* step);
+  // The request for `job`, unless it turns out it cannot be written.
+  bool Start(Job& job, BatchStep* step);
   bool ExistsAlready(const Job& job) const;
+  // Why the paste `index` cannot go, or "".
+  std::string PasteRefusal(std::size_t index) const;
   BatchStep RequestFor(const Job& job);
   void MakeFolder(Job& job);
+  void ListedExisting(EOutcome outcome, const std::vector<ListingRow>& rows);
+  void CheckedEmpty(EOutcome outcome, const std::vector<ListingRow>& rows);
+  void Write(Job& job, const std::uint8_t* content, std::size_t size);
+  // Records what became of `job` and marks it handled.
+  void Settle(Job& job, BatchItem::EResult result, const std::string& reason,
+              const std::string& text);
+  void Record(BatchItem::EResult result, bool file, const std::string& name,
+              const std::string& path, const std::string& reason, const std::string& text);
 
   bool m_bPaste = false;
   bool m_bAskBeforeReplacing = true;
   ENewFileMode m_mode = ENewFileMode::FromUmask;
   std::vector<Job> m_jobs;
+  std::string m_strPasteDirectory;
   std::vector<std::string> m_existing;  // a paste's display files
+  bool m_bListExisting = false;         // a paste's next step lists them
+  bool m_bCheckEmpty = false;           // the copy under way came back empty
   // The listings made, each with the index of the one above it.
   std::vector<std::vector<ListingRow>> m_listings;
   std::vector<int> m_listingAbove;
@@ -140,9 +194,7 @@ class CTransferBatch {
   std::string m_strCurrent;
   bool m_bStopped = false;
   bool m_bLost = false;
-  std::size_t m_nDone = 0;
-  std::vector<NamedReason> m_skipped;
-  std::vector<NamedReason> m_failed;
+  std::vector<BatchItem> m_items;
   std::vector<std::string> m_topLevel;
 };
 

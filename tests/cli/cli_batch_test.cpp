@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Commands that move several files: get -r of a tree, put of several files,
-// and a batch that goes on after a file fails. Virtual time.
+// Commands that move several files, end to end: what get -r and put print
+// and exit with, and what -n does. Virtual time. (The batch's rules are
+// tested with it, in tests/worker/transfer_batch_test.cpp.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -108,59 +109,6 @@ TEST_F(CliBatchTest, GetRFailuresThatLeaveNothingLocal) {
   }
 }
 
-TEST_F(CliBatchTest, GetRStopsGoingDownThirtyTwoLevelsBelowItsDirectory) {
-  // A damaged FAT can hold a directory inside itself; the copy must end.
-  // (A name of its own at each level: a listing that repeats the one above
-  // it is taken for a loop before the depth counts.)
-  fs::path deepest = m_display / "SD Card";
-  std::string device = "\\SD Card\\";
-  for (int level = 1; level <= 33; ++level) {
-    deepest /= "D" + std::to_string(level);
-    device += "D" + std::to_string(level) + "\\";
-  }
-  fs::create_directories(deepest);
-  WriteFile(deepest / "X.TXT", "x");
-
-  const fs::path local = m_root / "sd";
-  const CliRun run = Cli({"get", "-r", "/SD Card", local.string()});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find(device + ": too deep, left out\n"), std::string::npos) << run.err;
-  EXPECT_TRUE(run.err.ends_with("2 done, 1 failed.\n")) << run.err;
-  fs::path last = local;
-  for (int level = 1; level <= 32; ++level) last /= "D" + std::to_string(level);
-  EXPECT_TRUE(fs::is_directory(last));
-  EXPECT_TRUE(fs::is_empty(last));
-}
-
-TEST_F(CliBatchTest, PutOfSeveralFilesGoesOnAfterTheOnesThatFail) {
-  const auto before = DisplayFiles();
-  const fs::path first = m_root / "First.txt", last = m_root / "LAST.BRL";
-  const fs::path longName = m_root / "LONGNAME1.txt", missing = m_root / "MISSING.TXT";
-  const fs::path fifo = m_root / "PIPE.TXT", folder = m_root / "FOLDER.TXT";
-  WriteFile(first, RandomBytes(3000, 1));
-  WriteFile(last, RandomBytes(5000, 2));
-  WriteFile(longName, "x");
-  // Opening a FIFO for reading waits for a writer: it must be refused, not
-  // hold the worker.
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  fs::create_directory(folder);
-
-  const CliRun run = Cli({"put", first.string(), longName.string(), missing.string(), fifo.string(),
-                          folder.string(), last.string(), "/U Disk/BOOKS"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, first.string() + ": Paste file successfully!\n" + longName.string() +
-                         ": Can't paste this file.\n" + missing.string() +
-                         ": Paste file error! (No such file or directory)\n" + fifo.string() +
-                         ": Paste file error! (Not a regular file)\n" + folder.string() +
-                         ": Paste file error! (Is a directory)\n" + last.string() +
-                         ": Paste file successfully!\n2 done, 4 failed.\n");
-  auto expected = before;
-  expected.emplace_back("U Disk/BOOKS/FIRST.TXT", Slurp(first));
-  expected.emplace_back("U Disk/BOOKS/LAST.BRL", Slurp(last));
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(DisplayFiles(), expected);
-}
-
 TEST_F(CliBatchTest, PutOfSeveralFilesThatAllGoExitsZero) {
   const fs::path a = m_root / "A.TXT", b = m_root / "B.TXT";
   WriteFile(a, "first");
@@ -171,6 +119,54 @@ TEST_F(CliBatchTest, PutOfSeveralFilesThatAllGoExitsZero) {
   EXPECT_EQ(Slurp(m_display / "SD Card" / "A.TXT"), "first");
   EXPECT_TRUE(fs::exists(m_display / "SD Card" / "B.TXT"));
   EXPECT_EQ(Slurp(m_display / "SD Card" / "B.TXT"), "");
+}
+
+// -n skips every name that exists already and counts it; -i with no
+// terminal to ask on does the same and says so once. Skipping is no
+// failure.
+TEST_F(CliBatchTest, NoClobberSkipsWhatExistsAndSaysSo) {
+  const fs::path local = m_root / "copy";
+  fs::create_directories(local / "BOOKS");
+  WriteFile(local / "NOTES.TXT", "mine");
+  WriteFile(local / "BOOKS" / "STORY.BRL", "my story");
+  const std::string note =
+      "No terminal to ask on: names that exist already are not replaced, as with -n.\n";
+  for (const char* option : {"-n", "--no-clobber", "-i"}) {
+    SCOPED_TRACE(option);
+    const CliRun run = Cli({"get", "-r", option, "/U Disk", local.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected = (std::string(option) == "-i" ? note : "") +
+                                 "\\U Disk\\NOTES.TXT: not replaced\n"
+                                 "\\U Disk\\README.TXT: Copy file successfully!\n"
+                                 "\\U Disk\\BOOKS\\CHAPTER1.TXT: Copy file successfully!\n"
+                                 "\\U Disk\\BOOKS\\STORY.BRL: not replaced\n"
+                                 "\\U Disk\\BOOKS\\OLD\\DRAFT.BRL: Copy file successfully!\n"
+                                 "3 done, 0 failed, 2 skipped.\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(Slurp(local / "NOTES.TXT"), "mine");
+    EXPECT_EQ(Slurp(local / "BOOKS" / "STORY.BRL"), "my story");
+    fs::remove(local / "README.TXT");
+    fs::remove(local / "BOOKS" / "CHAPTER1.TXT");
+    fs::remove(local / "BOOKS" / "OLD" / "DRAFT.BRL");
+  }
+
+  // One file: its line alone. A put lists the directory for its names.
+  const CliRun get = Cli({"get", "-n", "/U Disk/NOTES.TXT", (local / "NOTES.TXT").string()});
+  EXPECT_EQ(get.status, 0);
+  EXPECT_EQ(get.err, "not replaced\n");
+  const std::string notes = Slurp(m_display / "U Disk" / "NOTES.TXT");
+  const fs::path mine = m_root / "notes.txt", other = m_root / "NEW.TXT";
+  WriteFile(mine, "mine");
+  WriteFile(other, "new");
+  const CliRun put = Cli({"put", "-n", mine.string(), other.string(), "/U Disk"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.err, mine.string() + ": not replaced\n" + other.string() +
+                         ": Paste file successfully!\n1 done, 0 failed, 1 skipped.\n");
+  EXPECT_EQ(Slurp(m_display / "U Disk" / "NOTES.TXT"), notes);
+  // A directory that cannot be listed leaves nothing to ask about: nothing goes.
+  const CliRun missing = Cli({"put", "-n", other.string(), "/U Disk/NOSUCH"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "no content\n");
 }
 
 }  // namespace

@@ -148,7 +148,9 @@ CliRun CliTest::Cli(std::vector<std::string> args, bool simulate) {
   const fs::path out = m_root / "stdout", err = m_root / "stderr";
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+    // No terminal at all: nothing can be asked, nothing waits for a user.
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr) ||
+        !std::freopen("/dev/null", "r", stdin))
       ::_exit(99);
     if (m_bAsNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
       ::_exit(97);
@@ -177,6 +179,8 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
     return run;
   }
   bool interrupted = false;
+  std::size_t nextKeys = 0;
+  std::size_t lookFrom = 0;
   for (;;) {
     pollfd ready{terminal, POLLIN, 0};
     if (::poll(&ready, 1, kOutputTimeoutMs) <= 0) {
@@ -189,6 +193,13 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
     if (n <= 0) break;  // the program has ended and closed the terminal
     for (ssize_t i = 0; i < n; ++i)
       if (chunk[i] != '\r') run.err.push_back(chunk[i]);
+    while (nextKeys < options.keys.size()) {
+      const std::size_t found = run.err.find(options.keys[nextKeys].after, lookFrom);
+      if (found == std::string::npos) break;
+      lookFrom = found + std::strlen(options.keys[nextKeys].after);
+      const std::string& keys = options.keys[nextKeys++].keys;
+      EXPECT_EQ(::write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     if (options.interruptAfter != nullptr && !interrupted &&
         run.err.find(options.interruptAfter) != std::string::npos) {
       if (options.signal != 0) {
@@ -209,6 +220,7 @@ CliRun CliTest::CliOnTerminal(std::vector<std::string> args, const TerminalOptio
   if (options.interruptAfter != nullptr) {
     EXPECT_TRUE(interrupted) << "never printed " << options.interruptAfter;
   }
+  EXPECT_EQ(nextKeys, options.keys.size()) << "not every key was typed:\n" << run.err;
   return run;
 }
 

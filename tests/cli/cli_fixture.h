@@ -22,6 +22,14 @@ struct CliRun {
   std::string err;  // on a terminal: everything it printed, "\r" removed
 };
 
+// Keys typed on the terminal once the output holds `after`, looked for
+// past where the previous keys' text was found. "\x1a" is Ctrl+Z, "\x03"
+// Ctrl+C.
+struct Keys {
+  const char* after;
+  std::string keys;
+};
+
 struct TerminalOptions {
   // Real time, as a user runs it; otherwise virtual time (fast).
   bool realTime = false;
@@ -29,14 +37,9 @@ struct TerminalOptions {
   const char* interruptAfter = nullptr;
   // Sends this signal to the program instead of typing Ctrl+C (0: type it).
   int signal = 0;
-};
-
-// Keys typed on the terminal once the output holds `after`, looked for
-// past where the previous keys' text was found. "\x1a" is Ctrl+Z, "\x03"
-// Ctrl+C.
-struct Keys {
-  const char* after;
-  std::string keys;
+  // Typed in turn, each once the output holds its text past where the
+  // previous one's was found.
+  std::vector<Keys> keys;
 };
 
 struct JobRun : CliRun {

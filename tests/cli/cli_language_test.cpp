@@ -148,6 +148,7 @@ TEST_F(CliTest, EveryMessageComesFromTheCatalogue) {
   WriteFile(longName, "two");
   fs::create_directory(m_root / "blocked");
   WriteFile(m_root / "blocked" / "BOOKS", "a file where a folder goes");
+  WriteFile(m_root / "blocked" / "NOTES.TXT", "a file -i would ask about");
   struct Case {
     std::vector<std::string> args;
     bool simulate;
@@ -162,7 +163,8 @@ TEST_F(CliTest, EveryMessageComesFromTheCatalogue) {
       {{"get", "/U Disk/NOTES.TXT", (m_root / "no/such/folder").string()}, true},
       {{"get", "/U Disk/NOTES.TXT", (m_root / "notes.txt").string()}, true},
       {{"put", good.string(), longName.string(), (m_root / "gone.txt").string(), "/SD Card"}, true},
-      {{"get", "-r", "/U Disk", (m_root / "blocked").string()}, true},
+      // No terminal for -i's question: as -n, said once.
+      {{"get", "-r", "-i", "/U Disk", (m_root / "blocked").string()}, true},
       {{"--simulate", "/no/such/folder", "ls", "/"}, false},
   };
   for (const Case& c : cases) {

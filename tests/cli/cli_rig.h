@@ -1,60 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line's commands in process, in virtual time: a session with
-// the device worker on an emulated display kept in a temporary copy of the
-// sample folder, and CScriptedDisplay for what no FAT display the emulator
-// keeps can show (loops, hostile names).
+// The command line's commands in process on CScriptedDisplay, for what no
+// FAT display the emulator keeps can show (hostile names).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
 #include "cli/session.h"
-#include "hiduart/hid_device.h"
 #include "link/listing_records.h"
-#include "sim/emulated_bridges.h"
 
 namespace cli_test {
-
-namespace fs = std::filesystem;
-
-class CliRig : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dotlink-rig-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    m_display = m_root / "display";
-    fs::copy(DOTLINK_SAMPLE, m_display, fs::copy_options::recursive);
-    m_bridge = &m_bridges.AddBridge();
-    m_bridge->UseHostFolder(m_display);
-    dotlink::SetHidBackend(&m_bridges);
-    m_session.emplace();
-    ASSERT_TRUE(m_session->Connect());
-    m_bridge->ResetCounters();
-  }
-  void TearDown() override {
-    m_session.reset();
-    dotlink::SetHidBackend(nullptr);
-    fs::remove_all(m_root);
-  }
-  int Requests(int pair) { return m_bridge->Counters().requests[pair]; }
-
-  dotlink::CVirtualClock m_clock;
-  dotlink::CScopedClock m_scopedClock{m_clock};
-  dotlink::sim::CEmulatedBridges m_bridges;
-  dotlink::sim::CEmulatedBridge* m_bridge = nullptr;
-  std::optional<dotlink::CSession> m_session;
-  fs::path m_root;
-  fs::path m_display;
-};
 
 // A display whose listings come from a function of the directory asked
 // for, answering as the worker would: rows are sent as the display's

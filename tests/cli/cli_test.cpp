@@ -95,9 +95,9 @@ TEST_F(CliTest, RefusedPastesExitOneAndLeaveTheDisplayUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {oversize, "Paste file error! (larger than the 1048564 bytes one request carries)\n"},
-      {longName, "Can't paste this file.\n"},
-      {m_root / "MISSING.TXT", "Paste file error! (No such file or directory)\n"}};
+      {oversize, "Can't paste this file. (too large)\n"},
+      {longName, "Can't paste this file. (name does not fit 8.3)\n"},
+      {m_root / "MISSING.TXT", "Can't paste this file. (No such file or directory)\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     const CliRun run = Cli({"put", c.file.string(), "/U Disk/"});

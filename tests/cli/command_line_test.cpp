@@ -62,6 +62,66 @@ TEST(CommandLine, WordsMakeACommandOrAUsageError) {
   }
 }
 
+// get and put take -i and -n (and their long names) before their operands;
+// the later of the two wins, as with cp; "--" ends the options.
+TEST(CommandLine, ReplaceOptionsOfGetAndPut) {
+  using dotlink::EReplace;
+  struct Case {
+    std::vector<const char*> words;
+    bool valid;
+    ECommand command;
+    EReplace replace;
+    std::vector<std::string> operands;
+  };
+  const Case cases[] = {
+      {{"get", "/U Disk/A.TXT", "a"},
+       true,
+       ECommand::Get,
+       EReplace::Always,
+       {"/U Disk/A.TXT", "a"}},
+      {{"get", "-i", "/U Disk/A.TXT", "a"},
+       true,
+       ECommand::Get,
+       EReplace::Ask,
+       {"/U Disk/A.TXT", "a"}},
+      {{"get", "-r", "-n", "/", "a"}, true, ECommand::GetTree, EReplace::Never, {"/", "a"}},
+      {{"get", "--no-clobber", "-r", "/", "a"},
+       true,
+       ECommand::GetTree,
+       EReplace::Never,
+       {"/", "a"}},
+      {{"get", "-n", "--interactive", "-r", "/", "a"},
+       true,
+       ECommand::GetTree,
+       EReplace::Ask,
+       {"/", "a"}},
+      {{"put", "-i", "-n", "a", "/SD Card"},
+       true,
+       ECommand::Put,
+       EReplace::Never,
+       {"a", "/SD Card"}},
+      {{"put", "--", "-n", "/SD Card"}, true, ECommand::Put, EReplace::Always, {"-n", "/SD Card"}},
+      {{"put", "-n", "/SD Card"}, false, ECommand::Help, EReplace::Always, {}},
+      {{"get", "-r", "-r", "/", "a"}, false, ECommand::Help, EReplace::Always, {}},
+      {{"ls", "-n", "/"}, false, ECommand::Help, EReplace::Always, {}},
+      {{"-n", "ls", "/"}, false, ECommand::Help, EReplace::Always, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"dotlink-cli"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    std::string trace;
+    for (const char* word : c.words) trace += std::string(word) + " ";
+    SCOPED_TRACE(trace);
+    dotlink::CommandLine parsed;
+    ASSERT_EQ(dotlink::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &parsed),
+              c.valid);
+    if (!c.valid) continue;
+    EXPECT_EQ(parsed.command, c.command);
+    EXPECT_EQ(parsed.replace, c.replace);
+    EXPECT_EQ(parsed.operands, c.operands);
+  }
+}
+
 // The options come before the command, in either order, each at most once.
 TEST(CommandLine, VerboseAndSimulateBeforeTheCommandInEitherOrder) {
   struct Case {

@@ -42,6 +42,10 @@ TEST(RequestOutcome, ListingRowsByDirectory) {
       {"\\", -1, nullptr, EOutcome::Lost, {}},
       {"\\U Disk\\", length, reply, EOutcome::Done, book},
       {"\\U Disk\\", 3, reply, EOutcome::Done, {}},  // an empty storage
+      // Below a storage's top, no record at all (not even "..") is the
+      // display's answer for a directory that is not there.
+      {"\\U Disk\\BOOKS\\", 3, reply, EOutcome::Failed, {}},
+      {"\\SD Card\\BOOKS\\", length, reply, EOutcome::Done, book},
       {"\\U Disk\\", length, nullptr, EOutcome::Done, {}},
       {"\\U Disk\\", -3, reply, EOutcome::Failed, {}},  // never read as a length
       {"\\U Disk\\", kResultHeldUp, reply, EOutcome::HeldUp, {}},

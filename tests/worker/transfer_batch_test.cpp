@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -41,7 +43,10 @@ struct Display {
   std::vector<std::string> asked;
   std::vector<EReplaceAnswer> answers;  // in turn; SkipAll once they run out
   std::string lostAt;                   // a request that loses the connection
-  std::string stopAfter;                // Escape while this request is under way
+  // A file it does not have comes back empty, as the display sends it;
+  // otherwise the copy fails.
+  bool emptyForMissing = false;
+  std::string stopAfter;  // Escape while this request is under way
   std::vector<std::uint8_t> reply;
 
   // Runs `batch` to its end.
@@ -72,9 +77,9 @@ struct Display {
           requests.push_back("copy " + step.source);
           CopiedFile file;
           const auto found = files.find(step.source);
-          file.kind = lost                   ? EOutcome::Lost
-                      : found != files.end() ? EOutcome::Done
-                                             : EOutcome::Failed;
+          file.kind = lost                                      ? EOutcome::Lost
+                      : found != files.end() || emptyForMissing ? EOutcome::Done
+                                                                : EOutcome::Failed;
           if (found != files.end()) {
             reply.assign(found->second.begin(), found->second.end());
             file.content = reply.data();
@@ -111,6 +116,12 @@ class TransferBatch : public ::testing::Test {
     return (m_root / "pc" / name).string();
   }
   std::string Out() const { return (m_root / "out").string() + "/"; }
+  // Each item the batch settled as dotlink-cli tells it: "PATH: TEXT".
+  static std::vector<std::string> Told(const CTransferBatch& batch) {
+    std::vector<std::string> lines;
+    for (const BatchItem& item : batch.Items()) lines.push_back(item.path + ": " + item.text);
+    return lines;
+  }
 
   fs::path m_root;
 };
@@ -161,11 +172,12 @@ TEST_F(TransferBatch, PasteSkipsWhatCannotGoAndAsksAboutExistingNames) {
   }
 }
 
-// "all" answers the later clashes without asking; a name pasted earlier in
-// the batch is a clash too.
+// "all" answers the later clashes without asking. A later file of the same
+// batch with the name of an earlier one is never a clash to answer: it is
+// refused, whatever became of the earlier one.
 TEST_F(TransferBatch, AllAnswersHoldForTheRestOfTheBatch) {
   fs::create_directories(m_root / "pc" / "two");
-  const std::string twin = (m_root / "pc" / "two" / "A.TXT").string();
+  const std::string twin = (m_root / "pc" / "two" / "a.txt").string();
   WriteAll(twin, "second");
   const std::vector<std::string> files = {Local("A.TXT"), Local("B.TXT"), Local("C.TXT"), twin};
   struct Case {
@@ -173,7 +185,7 @@ TEST_F(TransferBatch, AllAnswersHoldForTheRestOfTheBatch) {
     std::vector<std::string> requests;
   };
   const Case cases[] = {
-      {EReplaceAnswer::ReplaceAll, {"paste A.TXT", "paste B.TXT", "paste C.TXT", "paste A.TXT"}},
+      {EReplaceAnswer::ReplaceAll, {"paste A.TXT", "paste B.TXT", "paste C.TXT"}},
       {EReplaceAnswer::SkipAll, {"paste A.TXT"}},
   };
   for (const Case& c : cases) {
@@ -183,7 +195,12 @@ TEST_F(TransferBatch, AllAnswersHoldForTheRestOfTheBatch) {
     display.Run(batch);
     EXPECT_EQ(display.asked, std::vector<std::string>{"B.TXT"});
     EXPECT_EQ(display.requests, c.requests);
-    EXPECT_FALSE(batch.AnyTrouble());  // skipped by answer only
+    ASSERT_FALSE(batch.Items().empty());
+    EXPECT_EQ(Told(batch).back(), twin +
+                                      ": Can't paste this file. (the display would store it as "
+                                      "A.TXT like " +
+                                      files[0] + ")");
+    EXPECT_TRUE(batch.AnyTrouble());  // the twin could not go
   }
 }
 
@@ -249,7 +266,9 @@ TEST_F(TransferBatch, CopiesFilesAndTreesInListOrder) {
             (std::vector<std::string>{
                 "list \\U Disk\\BOOKS\\", "list \\U Disk\\BOOKS\\OLD\\", "list \\U Disk\\EMPTY\\",
                 "copy \\U Disk\\README.TXT", "copy \\U Disk\\BOOKS\\STORY.BRL",
-                "copy \\U Disk\\BOOKS\\NOEXT.   ", "copy \\U Disk\\BOOKS\\OLD\\A.TXT"}));
+                "copy \\U Disk\\BOOKS\\NOEXT.   ",
+                // An empty reply: the file is written once the listing shows it.
+                "list \\U Disk\\BOOKS\\", "copy \\U Disk\\BOOKS\\OLD\\A.TXT"}));
   const fs::path out = m_root / "out";
   EXPECT_EQ(ReadAll(out / "README.TXT"), "read me");
   EXPECT_EQ(ReadAll(out / "BOOKS" / "STORY.BRL"), std::string("st\0ry\xff", 6));
@@ -307,8 +326,8 @@ TEST_F(TransferBatch, CopyAsksBeforeReplacingLocalFiles) {
         std::count(display.requests.begin(), display.requests.end(), "copy \\U Disk\\BOOKS\\C.TXT"),
         0);
     EXPECT_EQ(batch.Summary(),
-              "1 file copied, 1 skipped: A.TXT (not replaced); 1 failed: BOOKS "
-              "(Create folder error! (Not a directory)).");
+              "1 file copied, 1 skipped: A.TXT (not replaced); 2 failed: BOOKS "
+              "(Create folder error! (Not a directory)), BOOKS\\C.TXT (its folder was not made).");
   }
   {
     display.asked.clear();
@@ -322,6 +341,314 @@ TEST_F(TransferBatch, CopyAsksBeforeReplacingLocalFiles) {
     struct stat info {};
     ASSERT_EQ(::stat((m_root / "out" / "BOOKS" / "C.TXT").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+}
+
+// Every way a paste cannot go is settled before any request, with the reason
+// the summary gives and the line dotlink-cli prints; the files that can go
+// still go.
+TEST_F(TransferBatch, PasteRefusalsAreSettledBeforeAnyRequest) {
+  fs::create_directories(m_root / "pc" / "PHOTOS");
+  fs::create_directories(m_root / "pc" / "b");
+  ASSERT_EQ(::mkfifo((m_root / "pc" / "PIPE.TXT").c_str(), 0600), 0);
+  const std::string first = Local("MEMO.TXT", "from a");
+  const std::string twin = (m_root / "pc" / "b" / "memo.txt").string();
+  WriteAll(twin, "from b");
+  const std::string huge = Local("HUGE.TXT", std::string(0x100000 + 1, 'x'));
+  struct Case {
+    std::string file;
+    std::string reason;  // in the summary
+    std::string text;    // dotlink-cli's line after the path
+  };
+  const Case cases[] = {
+      {Local("LONGNAME1.TXT"), "name does not fit 8.3",
+       "Can't paste this file. (name does not fit 8.3)"},
+      {(m_root / "pc" / "PHOTOS").string(), "a folder: the display cannot make folders",
+       "Can't paste this file. (a folder: the display cannot make folders)"},
+      {(m_root / "pc" / "MISSING.TXT").string(), "No such file or directory",
+       "Can't paste this file. (No such file or directory)"},
+      // Opening a FIFO for reading would wait for a writer and hold the worker.
+      {(m_root / "pc" / "PIPE.TXT").string(), "Not a regular file",
+       "Can't paste this file. (Not a regular file)"},
+      {huge, "too large", "Can't paste this file. (too large)"},
+      {twin, "the display would store it as MEMO.TXT like " + first,
+       "Can't paste this file. (the display would store it as MEMO.TXT like " + first + ")"},
+  };
+  std::vector<std::string> files = {first};
+  for (const Case& c : cases) files.push_back(c.file);
+  files.push_back(Local("LAST.BRL"));
+  CTransferBatch batch = CTransferBatch::Paste(files, "\\U Disk\\", {});
+  Display display;
+  display.Run(batch);
+  EXPECT_EQ(display.requests, (std::vector<std::string>{"paste MEMO.TXT", "paste LAST.BRL"}));
+  const std::vector<BatchItem>& items = batch.Items();
+  ASSERT_EQ(items.size(), files.size());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    const BatchItem& item = items[i + 1];
+    EXPECT_EQ(item.result, BatchItem::EResult::Refused);
+    EXPECT_EQ(item.path, cases[i].file);
+    EXPECT_EQ(item.reason, cases[i].reason);
+    EXPECT_EQ(item.text, cases[i].text);
+  }
+  EXPECT_EQ(Told(batch).front(), first + ": Paste file successfully!");
+  EXPECT_EQ(Told(batch).back(), files.back() + ": Paste file successfully!");
+  EXPECT_TRUE(batch.AnyTrouble());
+}
+
+// dotlink-cli's put with -i or -n lists the directory first for its names;
+// without that listing nothing can be asked about, so nothing is pasted.
+TEST_F(TransferBatch, APasteCanListItsDirectoryFirst) {
+  const std::vector<std::string> files = {Local("A.TXT"), Local("NOTES.TXT")};
+  {
+    Display display;
+    display.listings["\\SD Card\\"] = {{"file", "notes.txt"}, {"file", "OTHER.TXT"}};
+    CTransferBatch batch = CTransferBatch::PasteListingFirst(files, "\\SD Card\\");
+    display.Run(batch);
+    EXPECT_EQ(display.requests, (std::vector<std::string>{"list \\SD Card\\", "paste A.TXT"}));
+    EXPECT_EQ(display.asked, std::vector<std::string>{"NOTES.TXT"});
+    EXPECT_EQ(batch.Summary(), "1 file pasted, 1 skipped: NOTES.TXT (not replaced).");
+  }
+  {
+    Display display;  // no such directory
+    CTransferBatch batch = CTransferBatch::PasteListingFirst(files, "\\SD Card\\NOSUCH\\");
+    display.Run(batch);
+    EXPECT_EQ(display.requests, std::vector<std::string>{"list \\SD Card\\NOSUCH\\"});
+    EXPECT_EQ(Told(batch), std::vector<std::string>{"\\SD Card\\NOSUCH\\: no content"});
+    EXPECT_EQ(batch.NotStarted(), 2u);
+    EXPECT_TRUE(batch.AnyTrouble());
+  }
+}
+
+// The display answers a file it does not have with an empty reply: an empty
+// copy is written only when its directory lists the file (names compare as
+// FAT compares them); anything else leaves the local file as it was.
+TEST_F(TransferBatch, AnEmptyReplyIsCheckedAgainstTheListing) {
+  struct Case {
+    const char* device;
+    std::vector<std::string> told;
+    bool written;  // the local file is now empty
+  };
+  const Case cases[] = {
+      {"\\U Disk\\EMPTY.TXT", {"\\U Disk\\EMPTY.TXT: Copy file successfully!"}, true},
+      {"\\U Disk\\empty.txt", {"\\U Disk\\empty.txt: Copy file successfully!"}, true},
+      {"\\U Disk\\NOTES.TX", {"\\U Disk\\NOTES.TX: No such file on the display: NOTES.TX"}, false},
+      {"\\U Disk\\NOSUCH\\A.TXT",
+       {"\\U Disk\\NOSUCH\\A.TXT: No such file on the display: A.TXT"},
+       false},
+      {"\\SD Card\\NOTES.TXT",
+       {"\\SD Card\\NOTES.TXT: No such file on the display: NOTES.TXT"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Display display;
+    display.emptyForMissing = true;
+    display.answers = {EReplaceAnswer::Replace};
+    display.listings["\\U Disk\\"] = {{"file", "EMPTY.TXT"}, {"file", "NOTES.TXT"}};
+    display.listings["\\SD Card\\"] = {{"directory", "NOTES.TXT"}};
+    const fs::path local = m_root / "out" / "keep.txt";
+    WriteAll(local, "mine");
+    CTransferBatch batch = CTransferBatch::CopyFile(c.device, local.string());
+    display.Run(batch);
+    EXPECT_EQ(Told(batch), c.told);
+    EXPECT_EQ(ReadAll(local), c.written ? "" : "mine");
+    EXPECT_EQ(batch.AnyTrouble(), !c.written);
+  }
+  // A stop while the copy is under way still finishes it.
+  Display display;
+  display.emptyForMissing = true;
+  display.listings["\\U Disk\\"] = {{"file", "EMPTY.TXT"}};
+  display.stopAfter = "\\U Disk\\EMPTY.TXT";
+  CTransferBatch batch =
+      CTransferBatch::CopyFile("\\U Disk\\EMPTY.TXT", (m_root / "out" / "E.TXT").string());
+  display.Run(batch);
+  EXPECT_EQ(display.requests,
+            (std::vector<std::string>{"copy \\U Disk\\EMPTY.TXT", "list \\U Disk\\"}));
+  EXPECT_TRUE(fs::exists(m_root / "out" / "E.TXT"));
+}
+
+// What cannot be written is refused before anything is fetched, and the
+// file in the way stays as it was.
+TEST_F(TransferBatch, ACopyThatCannotBeWrittenCostsNoRequest) {
+  fs::create_directory(m_root / "out" / "folder");
+  WriteAll(m_root / "out" / "keep.txt", "mine");
+  struct Case {
+    fs::path local;
+    const char* text;
+  };
+  const Case cases[] = {
+      {m_root / "out" / "missing" / "A.TXT", "Create file error! (No such file or directory)"},
+      {m_root / "out" / "folder", "Create file error! (Is a directory)"},
+      {m_root / "out" / "keep.txt" / "A.TXT", "Create file error! (Not a directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    Display display;
+    display.files["\\U Disk\\NOTES.TXT"] = "notes";
+    display.answers = {EReplaceAnswer::Replace};
+    CTransferBatch batch = CTransferBatch::CopyFile("\\U Disk\\NOTES.TXT", c.local.string());
+    display.Run(batch);
+    EXPECT_TRUE(display.requests.empty());
+    EXPECT_EQ(Told(batch), std::vector<std::string>{"\\U Disk\\NOTES.TXT: " + std::string(c.text)});
+  }
+  EXPECT_EQ(ReadAll(m_root / "out" / "keep.txt"), "mine");
+}
+
+// A whole tree copied into a folder the user named: that folder may be a
+// symbolic link (followed) and is made with its parents; below it a link or
+// a file where a folder goes is refused, never followed, and every file
+// planned inside is told as failed without a request.
+TEST_F(TransferBatch, ATreeCopyFollowsOnlyTheFolderTheUserNamed) {
+  const fs::path outside = m_root / "outside";
+  fs::create_directory(outside);
+  Display display;
+  display.listings["\\U Disk\\"] = {{"directory", "BOOKS"}, {"file", "NOTES.TXT"}};
+  display.listings["\\U Disk\\BOOKS\\"] = {
+      {"directory", ".."}, {"directory", "OLD"}, {"file", "STORY.BRL"}};
+  display.listings["\\U Disk\\BOOKS\\OLD\\"] = {{"directory", ".."}, {"file", "DRAFT.BRL"}};
+  display.files["\\U Disk\\NOTES.TXT"] = "notes";
+  display.files["\\U Disk\\BOOKS\\STORY.BRL"] = "story";
+  display.files["\\U Disk\\BOOKS\\OLD\\DRAFT.BRL"] = "draft";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& books)> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a link to a folder",
+       [&](const fs::path& books) { fs::create_directory_symlink(outside, books); },
+       "A symbolic link, not followed"},
+      {"a dangling link",
+       [&](const fs::path& books) { fs::create_symlink(outside / "gone", books); },
+       "A symbolic link, not followed"},
+      {"a file", [](const fs::path& books) { WriteAll(books, "in the way"); }, "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path local = m_root / "copy";
+    fs::create_directory(local);
+    c.plant(local / "BOOKS");
+    display.requests.clear();
+    CTransferBatch batch = CTransferBatch::CopyTree("\\U Disk\\", local.string());
+    display.Run(batch);
+    EXPECT_EQ(
+        Told(batch),
+        (std::vector<std::string>{
+            "\\U Disk\\NOTES.TXT: Copy file successfully!",
+            (local / "BOOKS").string() + ": Create folder error! (" + c.reason + ")",
+            "\\U Disk\\BOOKS\\STORY.BRL: Create file error! (its folder was not made)",
+            "\\U Disk\\BOOKS\\OLD\\DRAFT.BRL: Create file error! (its folder was not made)"}));
+    EXPECT_EQ(std::count_if(display.requests.begin(), display.requests.end(),
+                            [](const std::string& request) { return request.starts_with("copy"); }),
+              1);
+    EXPECT_TRUE(fs::is_empty(outside));
+    fs::remove_all(local);
+  }
+  // The folder the user named may be a link, and its missing parents are made.
+  fs::create_directory_symlink(outside, m_root / "named");
+  for (const fs::path& local : {m_root / "named", m_root / "a" / "b" / "new"}) {
+    CTransferBatch batch = CTransferBatch::CopyTree("\\U Disk\\", local.string());
+    display.Run(batch);
+    EXPECT_FALSE(batch.AnyTrouble()) << batch.Summary();
+    EXPECT_EQ(ReadAll(local / "BOOKS" / "OLD" / "DRAFT.BRL"), "draft");
+  }
+  EXPECT_EQ(ReadAll(outside / "BOOKS" / "STORY.BRL"), "story");
+}
+
+// The walk on displays no emulated FAT can be: a directory that lists
+// itself under two names, a tree deeper than 32 levels, more than 4,096
+// directories, and names that are no plain path component.
+TEST_F(TransferBatch, TheTreeWalkEnds) {
+  {
+    Display display;
+    display.listings["\\U Disk\\"] = {{"directory", "LOOP"}, {"file", "A.TXT"}};
+    const std::vector<ListingRow> loop = {
+        {"directory", ".."}, {"directory", "LOOP"}, {"directory", "TWIN"}, {"file", "B.TXT"}};
+    display.listings["\\U Disk\\LOOP\\"] = loop;
+    display.listings["\\U Disk\\LOOP\\LOOP\\"] = loop;
+    display.listings["\\U Disk\\LOOP\\TWIN\\"] = loop;
+    display.files["\\U Disk\\A.TXT"] = "a";
+    display.files["\\U Disk\\LOOP\\B.TXT"] = "b";
+    CTransferBatch batch = CTransferBatch::CopyTree("\\U Disk\\", Out() + "loop");
+    display.Run(batch);
+    EXPECT_EQ(display.requests, (std::vector<std::string>{
+                                    "list \\U Disk\\", "list \\U Disk\\LOOP\\",
+                                    "list \\U Disk\\LOOP\\LOOP\\", "list \\U Disk\\LOOP\\TWIN\\",
+                                    "copy \\U Disk\\A.TXT", "copy \\U Disk\\LOOP\\B.TXT"}));
+    const std::string loopText = "lists the same as a directory above it (a loop), left out";
+    EXPECT_EQ(Told(batch),
+              (std::vector<std::string>{"\\U Disk\\LOOP\\LOOP\\: " + loopText,
+                                        "\\U Disk\\LOOP\\TWIN\\: " + loopText,
+                                        "\\U Disk\\A.TXT: Copy file successfully!",
+                                        "\\U Disk\\LOOP\\B.TXT: Copy file successfully!"}));
+  }
+  {
+    // A name of its own at each level, so no level repeats the one above.
+    Display display;
+    std::string device = "\\SD Card\\";
+    for (int level = 1; level <= 34; ++level) {
+      display.listings[device] = {{"directory", ".."}, {"directory", "D" + std::to_string(level)}};
+      device += "D" + std::to_string(level) + "\\";
+    }
+    CTransferBatch batch = CTransferBatch::CopyTree("\\SD Card\\", Out() + "deep");
+    display.Run(batch);
+    EXPECT_EQ(display.requests.size(), 33u);  // the directory itself and 32 levels below it
+    std::string deepest = "\\SD Card\\";
+    for (int level = 1; level <= 33; ++level) deepest += "D" + std::to_string(level) + "\\";
+    EXPECT_EQ(Told(batch), std::vector<std::string>{deepest + ": too deep, left out"});
+  }
+  {
+    // 5000 directories, each with a file.
+    Display display;
+    std::vector<ListingRow>& top = display.listings["\\SD Card\\"];
+    for (int i = 0; i < 5000; ++i) {
+      const std::string name = "D" + std::to_string(i);
+      top.push_back({"directory", name});
+      display.listings["\\SD Card\\" + name + "\\"] = {{"directory", ".."},
+                                                       {"file", name + ".TXT"}};
+    }
+    CTransferBatch batch = CTransferBatch::CopyTree("\\SD Card\\", Out() + "wide");
+    std::size_t listings = 0;
+    BatchStep step = batch.Next();
+    for (; step.kind == BatchStep::EKind::List; step = batch.Next()) {
+      ++listings;
+      batch.Listed(EOutcome::Done, display.listings[step.source]);
+    }
+    EXPECT_EQ(listings, kMaxTreeListings);
+    // What was listed is still copied: one file in each of 4095 directories.
+    EXPECT_EQ(step.kind, BatchStep::EKind::Copy);
+    EXPECT_EQ(batch.FileCount(), 4095u);
+    EXPECT_EQ(Told(batch),
+              std::vector<std::string>{"\\SD Card\\D4095\\: stopped after listing "
+                                       "4096 directories; this and the rest left out"});
+  }
+  {
+    Display display;
+    display.listings["\\U Disk\\"] = {{"file", "..\\X.TXT"},  {"file", "A/B.TXT"},
+                                      {"directory", "..."},   {"file", "NOEXT.   "},
+                                      {"directory", "DIR. "}, {"file", "\x1B]0;T\x07.TXT"}};
+    display.listings["\\U Disk\\DIR. \\"] = {{"directory", ".."}};
+    display.files["\\U Disk\\NOEXT.   "] = "n";
+    display.files["\\U Disk\\\x1B]0;T\x07.TXT"] = "t";
+    CTransferBatch batch = CTransferBatch::CopyTree("\\U Disk\\", Out() + "names");
+    display.Run(batch);
+    // The display is asked for the name it listed; the local name is that
+    // name without trailing blanks and dots, its other bytes unchanged.
+    EXPECT_EQ(
+        display.requests,
+        (std::vector<std::string>{"list \\U Disk\\", "list \\U Disk\\DIR. \\",
+                                  "copy \\U Disk\\NOEXT.   ", "copy \\U Disk\\\x1B]0;T\x07.TXT"}));
+    EXPECT_EQ(ReadAll(m_root / "out" / "names" / "NOEXT"), "n");
+    EXPECT_EQ(ReadAll(m_root / "out" / "names" / "\x1B]0;T\x07.TXT"), "t");
+    EXPECT_TRUE(fs::is_directory(m_root / "out" / "names" / "DIR"));
+    const std::string unusable = ": Create file error! (not a usable name)";
+    const std::vector<std::string> told = Told(batch);
+    ASSERT_GE(told.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(told.begin(), told.begin() + 3),
+        (std::vector<std::string>{"\\U Disk\\..\\X.TXT" + unusable, "\\U Disk\\A/B.TXT" + unusable,
+                                  "\\U Disk\\..." + unusable}));
   }
 }
 

@@ -240,11 +240,9 @@ void CDotlinkDlg::OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam) {
   } else if (message == WM_DEV_COPIED) {
     m_pBatch->Copied(dotlink::CopyOutcome(value, reinterpret_cast<const std::uint8_t*>(wParam)));
   } else {
-    const dotlink::EOutcome outcome = dotlink::ListingOutcome(value);
-    const auto* reply = reinterpret_cast<const std::uint8_t*>(wParam);
-    m_pBatch->Listed(outcome, outcome == dotlink::EOutcome::Done && reply != nullptr && value > 0
-                                  ? dotlink::DecodeListing(reply, static_cast<std::size_t>(value))
-                                  : std::vector<dotlink::ListingRow>{});
+    const dotlink::Listing listing = dotlink::ListingResult(
+        m_strBatchList, value, reinterpret_cast<const std::uint8_t*>(wParam));
+    m_pBatch->Listed(listing.kind, listing.rows);
   }
   if (m_pBatch->IsLost()) {
     const std::string summary = m_pBatch->Summary();
