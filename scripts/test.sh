@@ -67,8 +67,13 @@ phase "plain build" build plain || exit 1
 # Beside the builds: the desktop and package tests (several at once; each
 # has a display and a bus of its own). The builds run a little nicer so
 # the screen reader gets its share of the processor when it needs it.
-slow_began=$(date +%s)
-run_tests plain "$logs/plain-desktop.log" -j 4 -L "desktop|package" >/dev/null &
+(
+  began=$(date +%s)
+  run_tests plain "$logs/plain-desktop.log" -j 4 -L "desktop|package" >/dev/null
+  status=$?
+  echo $(($(date +%s) - began)) >"$logs/plain-desktop.seconds"
+  exit $status
+) &
 slow=$!
 for preset in tsan asan; do
   cmake --preset $preset >/dev/null
@@ -83,7 +88,7 @@ echo "== plain build"
 phase "plain tests" run_tests plain "$logs/plain.log" -j "$jobs" -LE "desktop|package"
 echo "== plain build: desktop and package tests (ran beside the sanitizer builds)"
 wait $slow || { echo "== plain desktop and package tests failed"; failed=1; }
-phases+=("desktop and package tests $(elapsed $(($(date +%s) - slow_began)))")
+phases+=("desktop and package tests $(elapsed "$(cat "$logs/plain-desktop.seconds")") (beside the builds)")
 cat "$logs/plain-desktop.log"
 
 echo "== ${phases[*]/%/;}"
