@@ -16,18 +16,15 @@
 #include "cli/commands.h"
 #include "cli/display_names.h"
 #include "link/device_path.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/cli/cli_rig.h"
 
 namespace {
 
 using cli_test::CScriptedDisplay;
+using cli_test::Slurp;
 using dotlink::ListingRow;
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 const dotlink::CProgress kQuiet(false);
 

@@ -98,6 +98,11 @@ bool CWindowWatch::eventFilter(QObject* watched, QEvent* e) {
   return false;
 }
 
+QString NameOwner(const QString& name) {
+  const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(name);
+  return owner.isValid() ? owner.value() : QString();
+}
+
 bool Exists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);

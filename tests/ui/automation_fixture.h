@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/ui/pump_events.h"
+#include "ui/automation/automation_names.h"
 #include "ui/dialog/message_boxes.h"
 
 namespace automation_test {
@@ -112,6 +113,11 @@ class CWindowWatch final : public QObject {
  private:
   int m_nShown = 0;
 };
+
+// The automation server's name on the session bus.
+inline const QString kService = QString::fromLatin1(kBusName);
+// The unique name that owns `name` on the session bus now; empty for nobody.
+QString NameOwner(const QString& name);
 
 bool Exists(const std::string& path);
 std::string ReadFile(const std::string& path);

@@ -22,14 +22,9 @@
 namespace {
 
 using automation_test::CBusClient;
+using automation_test::kService;
+using automation_test::NameOwner;
 using automation_test::PumpUntil;
-
-const QString kService = QString::fromLatin1(kBusName);
-
-QString NameOwner(const QString& name) {
-  const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(name);
-  return owner.isValid() ? owner.value() : QString();
-}
 
 // A server with the program object its proxies lock and a main dialog for
 // them to find. The dialog is never started, so it never connects.

@@ -38,15 +38,10 @@ using automation_test::CScopedEnv;
 using automation_test::CTempDataHome;
 using automation_test::CWindowWatch;
 using automation_test::Exists;
+using automation_test::kService;
+using automation_test::NameOwner;
 using automation_test::PumpUntil;
 using automation_test::ReadFile;
-
-const QString kService = QString::fromLatin1(kBusName);
-
-QString NameOwner(const QString& name) {
-  const QDBusReply<QString> owner = QDBusConnection::sessionBus().interface()->serviceOwner(name);
-  return owner.isValid() ? owner.value() : QString();
-}
 
 std::string ExecLineOf(const std::string& executable) {
   return "Exec=" + executable + " -Automation\n";

@@ -30,7 +30,7 @@ class CNotificationService final : public QDBusVirtualObject {
   std::vector<QVariantList> calls;
 };
 
-constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
 
 TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no session bus";
@@ -39,7 +39,7 @@ TEST(DesktopNotifier, ReachesTheNotificationServiceOnTheSessionBus) {
   CNotificationService service;
   ASSERT_TRUE(
       own.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
-  ASSERT_TRUE(own.registerService(QLatin1String(kService)));
+  ASSERT_TRUE(own.registerService(QLatin1String(kNotifications)));
 
   CDesktopNotifier notifier;
   notifier.Notify(QStringLiteral("Dotlink v1.0"), QStringLiteral("Paste file successfully!"));

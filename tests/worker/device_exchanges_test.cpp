@@ -26,11 +26,6 @@ constexpr TimeNs kPoll = Ms(100 + 50 + 600);
 // An unanswered poll is followed by a 100 ms pause.
 constexpr TimeNs kUnansweredPoll = kPoll + Ms(100);
 
-template <class T>
-std::string CaseName(const ::testing::TestParamInfo<T>& info) {
-  return info.param.name;
-}
-
 // ---- Ready polling ---------------------------------------------------------
 
 struct WaitReadyCase {

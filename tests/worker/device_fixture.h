@@ -34,6 +34,20 @@ namespace device_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Names a parameterised case after its table row.
+template <class T>
+std::string CaseName(const ::testing::TestParamInfo<T>& info) {
+  return info.param.name;
+}
+
+// What the display has seen that a request could have changed.
+inline void ExpectNothingSent(const dotlink::sim::DisplayCounters& before,
+                              const dotlink::sim::DisplayCounters& after) {
+  EXPECT_EQ(after.requests, before.requests);
+  EXPECT_EQ(after.bytesReceived, before.bytesReceived);
+  EXPECT_EQ(after.bytesGarbled, before.bytesGarbled);
+}
+
 inline Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -28,17 +28,6 @@ using dotlink::sim::StorageId;
 constexpr std::size_t kBufferBytes = 0x100001;
 constexpr std::size_t kLongestRead = 0x100000;
 
-template <class T>
-std::string CaseName(const ::testing::TestParamInfo<T>& info) {
-  return info.param.name;
-}
-
-void ExpectNothingSent(const DisplayCounters& before, const DisplayCounters& after) {
-  EXPECT_EQ(after.requests, before.requests);
-  EXPECT_EQ(after.bytesReceived, before.bytesReceived);
-  EXPECT_EQ(after.bytesGarbled, before.bytesGarbled);
-}
-
 // ---- Content that does not fit the transfer buffer --------------------------
 
 struct FitCase {

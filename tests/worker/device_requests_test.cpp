@@ -28,11 +28,6 @@ const char kEmma[] = "Emma Woodhouse, handsome, clever, and rich.";
 const char kNotes[] = "remember the milk";
 const char kBraille[] = "\x01\x02\x03\xFF\xFF\x80 braille";
 
-template <class T>
-std::string CaseName(const ::testing::TestParamInfo<T>& info) {
-  return info.param.name;
-}
-
 UINT ResultOf(UINT request) {
   switch (request) {
     case WM_DEV_OPEN:
@@ -48,13 +43,6 @@ UINT ResultOf(UINT request) {
     default:
       return 0;
   }
-}
-
-// What the display has seen that a request could have changed.
-void ExpectNothingSent(const DisplayCounters& before, const DisplayCounters& after) {
-  EXPECT_EQ(after.requests, before.requests);
-  EXPECT_EQ(after.bytesReceived, before.bytesReceived);
-  EXPECT_EQ(after.bytesGarbled, before.bytesGarbled);
 }
 
 // A display with a few files on both storages, connected.
