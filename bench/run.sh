@@ -15,7 +15,7 @@ bash scripts/install-deps.sh || exit 2
 build="${DOTLINK_BENCH_BUILD:-build/bench}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDOTLINK_BUILD_TESTS=OFF >/dev/null ||
   exit 2
-cmake --build "$build" -j "$(nproc)" || exit 2
+cmake --build "$build" -j "$(nproc)" --target all benchmarks || exit 2
 bin="$build/bench"
 failed=()
 

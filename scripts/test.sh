@@ -8,8 +8,9 @@
 #
 # Each build's tests start in the background as soon as it is built and run
 # beside the next build (most of their time is waiting on processes in real
-# time, on X, Orca or dpkg); the last build's tests run in front. The
-# output of every test run follows at the end, in a fixed order.
+# time, on X, Orca or dpkg); the last build's tests run in front, with the
+# benchmarks compiling beside them. The output of every test run follows at
+# the end, in a fixed order.
 #
 # scripts/test.sh --quick: the plain build and its tests without the
 # desktop and package ones, for the inner loop.
@@ -21,6 +22,9 @@ quick=0
 
 start=$(date +%s)
 jobs=$(nproc)
+# Tests wait more than they compute (processes in real time, buses,
+# displays): twice as many at once as there are processors.
+test_jobs=$((jobs * 2))
 logs=build/test-logs
 phases=()
 failed=0
@@ -53,16 +57,31 @@ run_tests() {  # run_tests PRESET LOG CTEST-ARGS...
   ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
 }
 pids=() names=() logs_of=()
-beside() {  # beside NAME LOG CTEST-ARGS...: ctest in the background; its time in LOG.seconds
+# beside NAME LOG CTEST-ARGS... [-- NAME LOG CTEST-ARGS...]...: ctest runs one
+# after another in the background; each one's time goes to LOG.seconds.
+beside() {
+  local runs=() run=() arg
+  for arg in "$@" --; do
+    if [ "$arg" = -- ]; then
+      runs+=("${run[*]@Q}")
+      names+=("${run[0]}") logs_of+=("${run[1]}")
+      echo "== ${run[0]}: started beside the builds"
+      run=()
+    else
+      run+=("$arg")
+    fi
+  done
   (
-    began=$(date +%s)
-    ctest "${@:3}" >"$2" 2>&1
-    status=$?
-    echo $(($(date +%s) - began)) >"$2.seconds"
+    status=0
+    for run in "${runs[@]}"; do
+      eval "set -- $run"
+      began=$(date +%s)
+      ctest "${@:3}" >"$2" 2>&1 || status=1
+      echo $(($(date +%s) - began)) >"$2.seconds"
+    done
     exit $status
   ) &
-  pids+=($!) names+=("$1") logs_of+=("$2")
-  echo "== $1: started beside the builds"
+  pids+=($!)
 }
 
 phase install bash scripts/install-deps.sh || exit 1
@@ -71,7 +90,7 @@ mkdir -p "$logs"
 
 if [ $quick = 1 ]; then
   phase "plain build" build plain || exit 1
-  phase "plain tests" run_tests plain "$logs/plain.log" -j "$jobs" -LE "desktop|package"
+  phase "plain tests" run_tests plain "$logs/plain.log" -j "$test_jobs" -LE "desktop|package"
   echo "== quick: plain $(counts "$logs/plain.log") in $(elapsed $(($(date +%s) - start))) (${phases[*]/%/;})"
   exit $failed
 fi
@@ -82,19 +101,38 @@ phase "plain build" build plain || exit 1
 # as processes in real time, X, Orca, dpkg), and the builds run a little
 # nicer so the tests get the processor when they need it. The desktop and
 # package tests run several at once (each has a display and a bus of its
-# own). Their output is shown once all are done, in a fixed order.
-beside "plain tests" "$logs/plain.log" --preset plain -j "$jobs" -LE "desktop|package"
-beside "desktop and package tests" "$logs/plain-desktop.log" --preset plain -j 4 -L "desktop|package"
+# own), and the plain build's other tests after them: Orca and the window it
+# reads copy in real time, and with a test program beside them too they fell
+# behind. Their output is shown once all are done, in a fixed order.
+beside "desktop and package tests" "$logs/plain-desktop.log" --preset plain -j 4 -L "desktop|package" \
+  -- "plain tests" "$logs/plain.log" --preset plain -j "$test_jobs" -LE "desktop|package"
 if phase "tsan build" build tsan 5; then
-  beside "tsan tests" "$logs/tsan.log" --preset tsan -j "$jobs"
+  beside "tsan tests" "$logs/tsan.log" --preset tsan -j "$test_jobs"
 fi
 if phase "asan build" build asan 5; then
+  # The benchmarks (compiled here, never run) take the processor the last
+  # tests leave while they wait; the plain build's tests are done by then.
+  wait "${pids[0]}"
+  (
+    began=$(date +%s)
+    nice -n 5 cmake --build --preset plain -j "$jobs" --target benchmarks >"$logs/benchmarks.log" 2>&1
+    status=$?
+    echo $(($(date +%s) - began)) >"$logs/benchmarks.seconds"
+    exit $status
+  ) &
+  benchmarks=$!
   echo "== asan tests"
-  phase "asan tests" run_tests asan "$logs/asan.log" -j "$jobs" >/dev/null
+  phase "asan tests" run_tests asan "$logs/asan.log" -j "$test_jobs" >/dev/null
+  wait $benchmarks || { cat "$logs/benchmarks.log"; echo "== benchmarks build failed"; failed=1; }
+  phases+=("benchmarks build $(elapsed "$(cat "$logs/benchmarks.seconds")") (beside)")
 fi
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || { echo "== ${names[$i]} failed"; failed=1; }
-  phases+=("${names[$i]} $(elapsed "$(cat "${logs_of[$i]}.seconds")") (beside)")
+# A run failed when its log lacks ctest's line of full success.
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
+for i in "${!names[@]}"; do
+  grep -qsE '^100% tests passed' "${logs_of[$i]}" || { echo "== ${names[$i]} failed"; failed=1; }
+  phases+=("${names[$i]} $(elapsed "$(cat "${logs_of[$i]}.seconds" 2>/dev/null || echo 0)") (beside)")
 done
 
 for part in "thread sanitizer:tsan" "address and undefined-behaviour sanitizers:asan" \
