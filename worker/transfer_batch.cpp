@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 
 #include "base/local_file.h"
 #include "link/device_path.h"
@@ -342,13 +341,10 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
       inside.push_back(std::move(job));
     }
   }
-  inside.insert(inside.end(), std::make_move_iterator(below.begin()),
-                std::make_move_iterator(below.end()));
-  // The directory's own job becomes its folder, the rest follow it: the jobs
-  // after it move once (a wide tree has thousands of them).
-  m_jobs[m_nCurrent] = std::move(inside.front());
-  m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent) + 1,
-                std::make_move_iterator(inside.begin() + 1), std::make_move_iterator(inside.end()));
+  inside.insert(inside.end(), below.begin(), below.end());
+  m_jobs.erase(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent));
+  m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent), inside.begin(),
+                inside.end());
 }
 
 void CTransferBatch::ListedExisting(EOutcome outcome, const std::vector<ListingRow>& rows) {
