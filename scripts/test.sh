@@ -106,12 +106,10 @@ phase "plain build" build plain || exit 1
 # behind. Their output is shown once all are done, in a fixed order.
 beside "desktop and package tests" "$logs/plain-desktop.log" --preset plain -j 4 -L "desktop|package" \
   -- "plain tests" "$logs/plain.log" --preset plain -j "$test_jobs" -LE "desktop|package"
-# The heavier sanitizer build first, beside the desktop tests, which compute
-# least; the lighter one last, so the tests that run in front start soonest.
-if phase "asan build" build asan 5; then
-  beside "asan tests" "$logs/asan.log" --preset asan -j "$test_jobs"
-fi
 if phase "tsan build" build tsan 5; then
+  beside "tsan tests" "$logs/tsan.log" --preset tsan -j "$test_jobs"
+fi
+if phase "asan build" build asan 5; then
   # The benchmarks (compiled here, never run) take the processor the last
   # tests leave while they wait; the plain build's tests are done by then.
   wait "${pids[0]}"
@@ -123,8 +121,8 @@ if phase "tsan build" build tsan 5; then
     exit $status
   ) &
   benchmarks=$!
-  echo "== tsan tests"
-  phase "tsan tests" run_tests tsan "$logs/tsan.log" -j "$test_jobs" >/dev/null
+  echo "== asan tests"
+  phase "asan tests" run_tests asan "$logs/asan.log" -j "$test_jobs" >/dev/null
   wait $benchmarks || { cat "$logs/benchmarks.log"; echo "== benchmarks build failed"; failed=1; }
   phases+=("benchmarks build $(elapsed "$(cat "$logs/benchmarks.seconds")") (beside)")
 fi
