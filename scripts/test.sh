@@ -56,32 +56,18 @@ counts() {  # counts LOG...: "N passed" (", M failed") over those ctest runs
 run_tests() {  # run_tests PRESET LOG CTEST-ARGS...
   ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
 }
-pids=() names=() logs_of=()
-# beside NAME LOG CTEST-ARGS... [-- NAME LOG CTEST-ARGS...]...: ctest runs one
-# after another in the background; each one's time goes to LOG.seconds.
-beside() {
-  local runs=() run=() arg
-  for arg in "$@" --; do
-    if [ "$arg" = -- ]; then
-      runs+=("${run[*]@Q}")
-      names+=("${run[0]}") logs_of+=("${run[1]}")
-      echo "== ${run[0]}: started beside the builds"
-      run=()
-    else
-      run+=("$arg")
-    fi
-  done
-  (
-    status=0
-    for run in "${runs[@]}"; do
-      eval "set -- $run"
-      began=$(date +%s)
-      ctest "${@:3}" >"$2" 2>&1 || status=1
-      echo $(($(date +%s) - began)) >"$2.seconds"
-    done
-    exit $status
-  ) &
-  pids+=($!)
+timed() {  # timed LOG COMMAND...: its output into LOG, its seconds into LOG.seconds
+  local began=$(date +%s) status=0
+  "${@:2}" >"$1" 2>&1 || status=$?
+  echo $(($(date +%s) - began)) >"$1.seconds"
+  return $status
+}
+# The test runs in the background, by name and log; a run failed when its
+# log lacks ctest's line of full success.
+beside=()
+beside_run() {  # beside_run NAME LOG: notes a run started in the background
+  beside+=("$1:$2")
+  echo "== $1: started beside the builds"
 }
 
 phase install bash scripts/install-deps.sh || exit 1
@@ -104,35 +90,33 @@ phase "plain build" build plain || exit 1
 # own), and the plain build's other tests after them: Orca and the window it
 # reads copy in real time, and with a test program beside them too they fell
 # behind. Their output is shown once all are done, in a fixed order.
-beside "desktop and package tests" "$logs/plain-desktop.log" --preset plain -j 4 -L "desktop|package" \
-  -- "plain tests" "$logs/plain.log" --preset plain -j "$test_jobs" -LE "desktop|package"
+(
+  timed "$logs/plain-desktop.log" ctest --preset plain -j 4 -L "desktop|package"
+  timed "$logs/plain.log" ctest --preset plain -j "$test_jobs" -LE "desktop|package"
+) &
+plain_runs=$!
+beside_run "desktop and package tests" "$logs/plain-desktop.log"
+beside_run "plain tests" "$logs/plain.log"
 if phase "tsan build" build tsan 5; then
-  beside "tsan tests" "$logs/tsan.log" --preset tsan -j "$test_jobs"
+  timed "$logs/tsan.log" ctest --preset tsan -j "$test_jobs" &
+  beside_run "tsan tests" "$logs/tsan.log"
 fi
 if phase "asan build" build asan 5; then
   # The benchmarks (compiled here, never run) take the processor the last
   # tests leave while they wait; the plain build's tests are done by then.
-  wait "${pids[0]}"
-  (
-    began=$(date +%s)
-    nice -n 5 cmake --build --preset plain -j "$jobs" --target benchmarks >"$logs/benchmarks.log" 2>&1
-    status=$?
-    echo $(($(date +%s) - began)) >"$logs/benchmarks.seconds"
-    exit $status
-  ) &
+  wait $plain_runs
+  timed "$logs/benchmarks.log" nice -n 5 cmake --build --preset plain -j "$jobs" --target benchmarks &
   benchmarks=$!
   echo "== asan tests"
   phase "asan tests" run_tests asan "$logs/asan.log" -j "$test_jobs" >/dev/null
   wait $benchmarks || { cat "$logs/benchmarks.log"; echo "== benchmarks build failed"; failed=1; }
-  phases+=("benchmarks build $(elapsed "$(cat "$logs/benchmarks.seconds")") (beside)")
+  phases+=("benchmarks build $(elapsed "$(cat "$logs/benchmarks.log.seconds")") (beside)")
 fi
-# A run failed when its log lacks ctest's line of full success.
-for pid in "${pids[@]}"; do
-  wait "$pid" || true
-done
-for i in "${!names[@]}"; do
-  grep -qsE '^100% tests passed' "${logs_of[$i]}" || { echo "== ${names[$i]} failed"; failed=1; }
-  phases+=("${names[$i]} $(elapsed "$(cat "${logs_of[$i]}.seconds" 2>/dev/null || echo 0)") (beside)")
+wait
+for run in "${beside[@]}"; do
+  name=${run%%:*} log=${run#*:}
+  grep -qsE '^100% tests passed' "$log" || { echo "== $name failed"; failed=1; }
+  phases+=("$name $(elapsed "$(cat "$log.seconds" 2>/dev/null || echo 0)") (beside)")
 done
 
 for part in "thread sanitizer:tsan" "address and undefined-behaviour sanitizers:asan" \
