@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "base/local_file.h"
 #include "link/device_path.h"
@@ -70,7 +71,7 @@ CTransferBatch CTransferBatch::Paste(const std::vector<std::string>& localFiles,
     job.target = deviceDirectory;
     job.name = std::string(LocalFileName(file));
     job.topLevel = true;
-    batch.m_jobs.push_back(std::move(job));
+    batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   }
   return batch;
 }
@@ -101,7 +102,7 @@ CTransferBatch CTransferBatch::Copy(const std::vector<Row>& rows,
     job.target = localFolder + LocalNameFor(row.name);
     job.name = row.name;
     job.topLevel = true;
-    batch.m_jobs.push_back(std::move(job));
+    batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   }
   return batch;
 }
@@ -115,7 +116,7 @@ CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile,
   job.target = localFile;
   job.name = std::string(DisplayFileName(deviceFile));
   job.topLevel = true;
-  batch.m_jobs.push_back(std::move(job));
+  batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   return batch;
 }
 
@@ -128,7 +129,7 @@ CTransferBatch CTransferBatch::CopyTree(const std::string& deviceDirectory,
   job.target = localFolder;
   job.topLevel = true;
   job.named = true;
-  batch.m_jobs.push_back(std::move(job));
+  batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   return batch;
 }
 
@@ -137,7 +138,7 @@ BatchStep CTransferBatch::Next() {
   if (m_bLost) return step;
   if (m_bCheckEmpty) {
     // Part of the file under way, so a stop does not cut it off.
-    const Job& job = m_jobs[m_nCurrent];
+    const Job& job = *m_jobs[m_nCurrent];
     step.kind = BatchStep::EKind::List;
     step.source = DirectoryOf(job.source);
     step.name = job.name;
@@ -152,12 +153,12 @@ BatchStep CTransferBatch::Next() {
   }
   if (m_bApproved) {
     m_bApproved = false;
-    if (Start(m_jobs[m_nCurrent], &step)) return step;
+    if (Start(*m_jobs[m_nCurrent], &step)) return step;
   }
   // Every directory is listed before the first file moves, so the count
   // covers the whole tree.
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
-    Job& job = m_jobs[i];
+    Job& job = *m_jobs[i];
     if (job.done || job.kind != Job::EKind::Expand) continue;
     switch (m_limits.BeforeListing(job.depth)) {
       case CTreeLimits::EVerdict::List:
@@ -181,10 +182,10 @@ BatchStep CTransferBatch::Next() {
     job.done = true;
   }
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
-    if (m_jobs[i].done) continue;
+    if (m_jobs[i]->done) continue;
     m_nCurrent = i;
-    if (m_jobs[i].kind == Job::EKind::MakeFolder) {
-      MakeFolder(m_jobs[i]);
+    if (m_jobs[i]->kind == Job::EKind::MakeFolder) {
+      MakeFolder(*m_jobs[i]);
       continue;
     }
     if (Begin(i, &step)) {
@@ -195,7 +196,7 @@ BatchStep CTransferBatch::Next() {
 }
 
 bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
-  Job& job = m_jobs[index];
+  Job& job = *m_jobs[index];
   m_strCurrent = job.name;
   if (job.kind == Job::EKind::Paste) {
     const std::string refusal = PasteRefusal(index);
@@ -223,11 +224,11 @@ bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
 std::string CTransferBatch::PasteRefusal(std::size_t index) const {
   // One command never stores two files under one display name: the later
   // one is refused, whatever became of the earlier one.
-  const Job& job = m_jobs[index];
+  const Job& job = *m_jobs[index];
   const std::string_view name = LocalFileName(job.source);
   for (std::size_t earlier = 0; earlier < index && !name.empty(); ++earlier) {
-    if (SameDisplayName(LocalFileName(m_jobs[earlier].source), name))
-      return SameDisplayNameText(name, m_jobs[earlier].source);
+    if (SameDisplayName(LocalFileName(m_jobs[earlier]->source), name))
+      return SameDisplayNameText(name, m_jobs[earlier]->source);
   }
   return FileRefusal(job.source, job.target);
 }
@@ -267,7 +268,7 @@ BatchStep CTransferBatch::RequestFor(const Job& job) {
 }
 
 void CTransferBatch::Answer(EReplaceAnswer answer) {
-  Job& job = m_jobs[m_nCurrent];
+  Job& job = *m_jobs[m_nCurrent];
   if (answer == EReplaceAnswer::ReplaceAll) m_eAll = EAll::Replace;
   if (answer == EReplaceAnswer::SkipAll) m_eAll = EAll::Skip;
   if (answer == EReplaceAnswer::Skip || answer == EReplaceAnswer::SkipAll) {
@@ -286,7 +287,7 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
     CheckedEmpty(outcome, rows);
     return;
   }
-  const Job directory = m_jobs[m_nCurrent];
+  const Job directory = *m_jobs[m_nCurrent];
   if (outcome == EOutcome::Lost) {
     m_bLost = true;
     // The window shows a connection lost during a listing as "Not Open!".
@@ -294,29 +295,31 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
     return;
   }
   if (outcome == EOutcome::Failed || outcome == EOutcome::HeldUp) {
-    Settle(m_jobs[m_nCurrent], EResult::Failed, kStatusNoContent, Tr(kStatusNoContent));
+    Settle(*m_jobs[m_nCurrent], EResult::Failed, kStatusNoContent, Tr(kStatusNoContent));
     return;
   }
   std::vector<const std::vector<ListingRow>*> ancestors;
   for (int above = directory.above; above != -1; above = m_listingAbove[above])
     ancestors.push_back(&m_listings[above]);
   if (RepeatsAnAncestor(rows, ancestors)) {
-    Settle(m_jobs[m_nCurrent], EResult::Failed, kTreeLoop, Tr(kTreeLoop));
+    Settle(*m_jobs[m_nCurrent], EResult::Failed, kTreeLoop, Tr(kTreeLoop));
     return;
   }
   const int listing = static_cast<int>(m_listings.size());
   m_listings.push_back(rows);
   m_listingAbove.push_back(directory.above);
 
-  std::vector<Job> inside;
-  Job folder;
-  folder.kind = Job::EKind::MakeFolder;
-  folder.target = directory.target;
-  folder.name = directory.name;
-  folder.topLevel = directory.topLevel;
-  folder.named = directory.named;
-  inside.push_back(folder);
-  std::vector<Job> below;
+  // The directory's place goes to its folder, followed by its files and
+  // then the directories below it, so the walk goes depth first and each
+  // folder is made before what goes into it.
+  auto folder = std::make_unique<Job>();
+  folder->kind = Job::EKind::MakeFolder;
+  folder->target = directory.target;
+  folder->name = directory.name;
+  folder->topLevel = directory.topLevel;
+  folder->named = directory.named;
+  std::vector<std::unique_ptr<Job>> inside;
+  std::vector<std::unique_ptr<Job>> below;
   for (const ListingRow& row : rows) {
     if (IsSelfOrParent(row)) continue;
     const std::string name = Below(directory.name, row.name);
@@ -326,25 +329,26 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
              NotUsableText());
       continue;
     }
-    Job job;
-    job.name = name;
-    job.target = directory.target + "/" + LocalNameFor(row.name);
+    auto job = std::make_unique<Job>();
+    job->name = name;
+    job->target = directory.target + "/" + LocalNameFor(row.name);
     if (isDirectory) {
-      job.kind = Job::EKind::Expand;
-      job.source = directory.source + row.name + "\\";
-      job.depth = directory.depth + 1;
-      job.above = listing;
+      job->kind = Job::EKind::Expand;
+      job->source = directory.source + row.name + "\\";
+      job->depth = directory.depth + 1;
+      job->above = listing;
       below.push_back(std::move(job));
     } else {
-      job.kind = Job::EKind::Copy;
-      job.source = directory.source + row.name;
+      job->kind = Job::EKind::Copy;
+      job->source = directory.source + row.name;
       inside.push_back(std::move(job));
     }
   }
-  inside.insert(inside.end(), below.begin(), below.end());
-  m_jobs.erase(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent));
-  m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent), inside.begin(),
-                inside.end());
+  inside.insert(inside.end(), std::make_move_iterator(below.begin()),
+                std::make_move_iterator(below.end()));
+  m_jobs[m_nCurrent] = std::move(folder);
+  m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(m_nCurrent + 1),
+                std::make_move_iterator(inside.begin()), std::make_move_iterator(inside.end()));
 }
 
 void CTransferBatch::ListedExisting(EOutcome outcome, const std::vector<ListingRow>& rows) {
@@ -367,7 +371,7 @@ void CTransferBatch::ListedExisting(EOutcome outcome, const std::vector<ListingR
 
 void CTransferBatch::CheckedEmpty(EOutcome outcome, const std::vector<ListingRow>& rows) {
   m_bCheckEmpty = false;
-  Job& job = m_jobs[m_nCurrent];
+  Job& job = *m_jobs[m_nCurrent];
   if (outcome == EOutcome::Lost) {
     m_bLost = true;
     Settle(job, EResult::Lost, kReasonNotSent, Tr(kStatusClosed));
@@ -396,7 +400,8 @@ void CTransferBatch::MakeFolder(Job& job) {
   // Nothing inside it can be written: its files are not fetched, and each
   // is told (the folders below it are told by this one).
   const std::string inside = job.target + "/";
-  for (Job& other : m_jobs) {
+  for (const std::unique_ptr<Job>& each : m_jobs) {
+    Job& other = *each;
     if (other.done || other.target.compare(0, inside.size(), inside) != 0) continue;
     if (IsFile(other)) {
       Settle(other, EResult::Failed, kReasonFolderNotMade,
@@ -407,7 +412,7 @@ void CTransferBatch::MakeFolder(Job& job) {
 }
 
 void CTransferBatch::Copied(const CopiedFile& file) {
-  Job& job = m_jobs[m_nCurrent];
+  Job& job = *m_jobs[m_nCurrent];
   switch (file.kind) {
     case EOutcome::Lost:
       m_bLost = true;
@@ -444,7 +449,7 @@ void CTransferBatch::Write(Job& job, const std::uint8_t* content, std::size_t si
 }
 
 void CTransferBatch::Pasted(EOutcome outcome) {
-  Job& job = m_jobs[m_nCurrent];
+  Job& job = *m_jobs[m_nCurrent];
   switch (outcome) {
     case EOutcome::HeldUp:
       Settle(job, EResult::Failed, kReasonPasteHeldUp, PasteHeldUpText(PastedFileName(job.source)));
@@ -492,13 +497,14 @@ std::size_t CTransferBatch::Position() const {
   if (m_bListExisting) return 0;
   std::size_t position = 0;
   for (std::size_t i = 0; i < m_jobs.size() && i <= m_nCurrent; ++i)
-    if (IsFile(m_jobs[i])) ++position;
+    if (IsFile(*m_jobs[i])) ++position;
   return position;
 }
 
 std::size_t CTransferBatch::FileCount() const {
   return static_cast<std::size_t>(
-      std::count_if(m_jobs.begin(), m_jobs.end(), [this](const Job& job) { return IsFile(job); }));
+      std::count_if(m_jobs.begin(), m_jobs.end(),
+                    [this](const std::unique_ptr<Job>& job) { return IsFile(*job); }));
 }
 
 int CTransferBatch::OverallPercent(int filePercent) const {
@@ -518,13 +524,13 @@ TimeNs CTransferBatch::FloorOf(const Job& job) {
 }
 
 TimeNs CTransferBatch::CurrentFloor() const {
-  return m_nCurrent < m_jobs.size() && !m_jobs[m_nCurrent].done ? FloorOf(m_jobs[m_nCurrent]) : 0;
+  return m_nCurrent < m_jobs.size() && !m_jobs[m_nCurrent]->done ? FloorOf(*m_jobs[m_nCurrent]) : 0;
 }
 
 TimeNs CTransferBatch::FloorLeft() const {
   TimeNs left = 0;
-  for (const Job& job : m_jobs) {
-    if (!job.done) left += FloorOf(job);
+  for (const std::unique_ptr<Job>& job : m_jobs) {
+    if (!job->done) left += FloorOf(*job);
   }
   return left;
 }
@@ -539,7 +545,8 @@ std::size_t CTransferBatch::DoneCount() const {
 
 std::size_t CTransferBatch::NotStarted() const {
   return static_cast<std::size_t>(std::count_if(
-      m_jobs.begin(), m_jobs.end(), [this](const Job& job) { return IsFile(job) && !job.done; }));
+      m_jobs.begin(), m_jobs.end(),
+      [this](const std::unique_ptr<Job>& job) { return IsFile(*job) && !job->done; }));
 }
 
 bool CTransferBatch::AnyTrouble() const {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,10 @@ class CTransferBatch {
   bool m_bPaste = false;
   bool m_bAskBeforeReplacing = true;
   ENewFileMode m_mode = ENewFileMode::FromUmask;
-  std::vector<Job> m_jobs;
+  // In the order they go. Held by pointer: a listed directory's jobs go in
+  // where it stood, and a tree of thousands of directories then moves
+  // pointers, not whole jobs.
+  std::vector<std::unique_ptr<Job>> m_jobs;
   std::string m_strPasteDirectory;
   std::vector<std::string> m_existing;  // a paste's display files
   bool m_bListExisting = false;         // a paste's next step lists them
