@@ -42,24 +42,34 @@ phase() {  # phase NAME COMMAND...: runs it, times it, remembers a failure
 build() {  # build PRESET [NICENESS]
   cmake --preset "$1" >/dev/null && nice -n "${2:-0}" cmake --build --preset "$1" -j "$jobs"
 }
-counts() {  # counts LOG...: "N passed" (", M failed") over those ctest runs
-  local passed=0 failed=0 log line total bad
-  for log in "$@"; do
-    line=$(grep -sE '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$log" | tail -n 1)
-    total=$(sed -E 's/.* out of ([0-9]+)$/\1/' <<<"${line:-x out of 0}")
-    bad=$(sed -E 's/.* passed, ([0-9]+) tests failed.*/\1/' <<<"${line:-x passed, 0 tests failed}")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  done
-  if [ $failed -eq 0 ]; then echo "$passed passed"; else echo "$passed passed, $failed failed"; fi
+counts() {  # counts LOG...: "N passed" (", M failed") over the tests of those runs
+  # From every test's output (LOG.full): a ctest test is one GoogleTest test,
+  # or a whole program's when the sanitizer builds run it whole, whose own
+  # summary then gives the number; any other ctest test counts as one.
+  local numbers
+  numbers=$(cat "${@/%/.full}" 2>/dev/null | awk '
+    /^[0-9]+\/[0-9]+ Test: / { p = -1; f = -1; next }
+    /^\[  PASSED  \] [0-9]+ tests?\.$/ { p = $4; next }
+    /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ { f = $4; next }
+    /^Test Passed\./ { passed += p >= 0 ? p : 1 }
+    /^Test Failed\./ { passed += p >= 0 ? p : 0; failed += f >= 0 ? f : 1 }
+    END { print passed + 0, failed + 0 }')
+  if [ "${numbers#* }" = 0 ]; then
+    echo "${numbers% *} passed"
+  else
+    echo "${numbers% *} passed, ${numbers#* } failed"
+  fi
 }
-run_tests() {  # run_tests PRESET LOG CTEST-ARGS...
+run_tests() {  # run_tests PRESET LOG CTEST-ARGS...: ctest's lines shown and in LOG, every test's output in LOG.full
   ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
+  local status=${PIPESTATUS[0]}
+  cp "build/$1/Testing/Temporary/LastTest.log" "$2.full" 2>/dev/null
+  return $status
 }
-timed() {  # timed LOG COMMAND...: its output into LOG, its seconds into LOG.seconds
+timed() {  # timed SECONDS-FILE COMMAND...: runs it, its seconds into SECONDS-FILE
   local began=$(date +%s) status=0
-  "${@:2}" >"$1" 2>&1 || status=$?
-  echo $(($(date +%s) - began)) >"$1.seconds"
+  "${@:2}" || status=$?
+  echo $(($(date +%s) - began)) >"$1"
   return $status
 }
 # The test runs in the background, by name and log; a run failed when its
@@ -91,21 +101,24 @@ phase "plain build" build plain || exit 1
 # reads copy in real time, and with a test program beside them too they fell
 # behind. Their output is shown once all are done, in a fixed order.
 (
-  timed "$logs/plain-desktop.log" ctest --preset plain -j 4 -L "desktop|package"
-  timed "$logs/plain.log" ctest --preset plain -j "$test_jobs" -LE "desktop|package"
-) &
+  timed "$logs/plain-desktop.log.seconds" run_tests plain "$logs/plain-desktop.log" -j 4 \
+    -L "desktop|package"
+  timed "$logs/plain.log.seconds" run_tests plain "$logs/plain.log" -j "$test_jobs" \
+    -LE "desktop|package"
+) >/dev/null &
 plain_runs=$!
 beside_run "desktop and package tests" "$logs/plain-desktop.log"
 beside_run "plain tests" "$logs/plain.log"
 if phase "tsan build" build tsan 5; then
-  timed "$logs/tsan.log" ctest --preset tsan -j "$test_jobs" &
+  timed "$logs/tsan.log.seconds" run_tests tsan "$logs/tsan.log" -j "$test_jobs" >/dev/null &
   beside_run "tsan tests" "$logs/tsan.log"
 fi
 if phase "asan build" build asan 5; then
   # The benchmarks (compiled here, never run) take the processor the last
   # tests leave while they wait; the plain build's tests are done by then.
   wait $plain_runs
-  timed "$logs/benchmarks.log" nice -n 5 cmake --build --preset plain -j "$jobs" --target benchmarks &
+  timed "$logs/benchmarks.log.seconds" nice -n 5 cmake --build --preset plain -j "$jobs" \
+    --target benchmarks >"$logs/benchmarks.log" 2>&1 &
   benchmarks=$!
   echo "== asan tests"
   phase "asan tests" run_tests asan "$logs/asan.log" -j "$test_jobs" >/dev/null
