@@ -38,6 +38,13 @@ std::string Pattern(std::size_t size) {
 
 class CCloseDuringTransferTest : public CTransferTest {
  protected:
+  // A test that failed half-way leaves its window open: the window's worker
+  // stops before the gate it calls through goes, and never waits at it.
+  ~CCloseDuringTransferTest() override {
+    m_gated.Release();
+    m_dlg.reset();
+  }
+
   // Every bridge call goes through the gate from here on.
   device_test::CGatedBackend m_gated{m_bridges};
   CScopedBackend m_useGated{m_gated};
