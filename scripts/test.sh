@@ -60,7 +60,9 @@ counts() {  # counts LOG...: "N passed" (", M failed") over the tests of those r
     echo "${numbers% *} passed, ${numbers#* } failed"
   fi
 }
-run_tests() {  # run_tests PRESET LOG CTEST-ARGS...: ctest's lines shown and in LOG, every test's output in LOG.full
+# run_tests PRESET LOG CTEST-ARGS...: ctest's lines shown and in LOG, every
+# test's output (ctest's LastTest.log) in LOG.full.
+run_tests() {
   ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
   local status=${PIPESTATUS[0]}
   cp "build/$1/Testing/Temporary/LastTest.log" "$2.full" 2>/dev/null
