@@ -61,9 +61,9 @@ counts() {  # counts LOG...: "N passed" (", M failed") over the tests of those r
   fi
 }
 # run_tests PRESET LOG CTEST-ARGS...: ctest's lines shown and in LOG, every
-# test's output (ctest's LastTest.log) in LOG.full.
+# test's output (ctest's LastTest.log) in LOG.full; at `niceness` when set.
 run_tests() {
-  ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
+  nice -n "${niceness:-0}" ctest --preset "$1" "${@:3}" 2>&1 | tee "$2"
   local status=${PIPESTATUS[0]}
   cp "build/$1/Testing/Temporary/LastTest.log" "$2.full" 2>/dev/null
   return $status
@@ -102,9 +102,15 @@ phase "plain build" build plain || exit 1
 # own), and the plain build's other tests after them: Orca and the window it
 # reads copy in real time, and with a test program beside them too they fell
 # behind. Their output is shown once all are done, in a fixed order.
+# Where the script may raise a priority (as root, in CI) the desktop tests run
+# at -5, before the sanitizer tests that come beside them: on a user's desktop
+# RealtimeKit puts the window's worker ahead of everything else, and the
+# tests' private sessions have no system bus to ask it on.
+desktop_nice=0
+[ "$(nice -n -5 nice 2>/dev/null)" = -5 ] && desktop_nice=-5
 (
-  timed "$logs/plain-desktop.log.seconds" run_tests plain "$logs/plain-desktop.log" -j 4 \
-    -L "desktop|package"
+  niceness=$desktop_nice timed "$logs/plain-desktop.log.seconds" run_tests plain \
+    "$logs/plain-desktop.log" -j 4 -L "desktop|package"
   timed "$logs/plain.log.seconds" run_tests plain "$logs/plain.log" -j "$test_jobs" \
     -LE "desktop|package"
 ) >/dev/null &

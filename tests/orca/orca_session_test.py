@@ -21,10 +21,13 @@ import time
 
 DISCOVER = os.environ.get("ORCA_TEST_DISCOVER") == "1"
 
-# A step waits at most this long for what it expects. The slowest step is the
-# copy to the clipboard of MANUAL.TXT in real time.
+# A step waits at most this long for what it expects. The slowest steps copy
+# MANUAL.TXT in real time, about 30 s a try; a try that a busy machine cuts
+# (the worker held up longer than the system's input queue lasts) is fetched
+# again from the start, three tries in all before the window says it was held
+# up. So a copy step waits for three tries and the batch's other files.
 STEP_TIMEOUT_S = 20
-COPY_TIMEOUT_S = 90
+COPY_TIMEOUT_S = 150
 
 SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*)'(?: voice=\w+)?(?:\{.*\})?$")
 BRAILLE = re.compile(r" - BRAILLE LINE:  '(.*)'$")

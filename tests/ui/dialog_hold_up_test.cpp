@@ -13,9 +13,11 @@
 #include <QUrl>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "link/command_codes.h"
 #include "tests/ui/dialog_transfer_fixture.h"
+#include "ui/dialog/verbose_log.h"
 #include "worker/device_thread.h"
 
 namespace dialog_test {
@@ -34,6 +36,11 @@ class CHoldUpTest : public CTransferTest {
  protected:
   CHoldUpTest() {
     for (std::size_t i = 0; i < kSize; ++i) m_content.push_back(static_cast<char>(i * 7 % 251));
+    SetVerboseSink([this](const std::string& line) { m_log.push_back(line); });
+  }
+  ~CHoldUpTest() override { SetVerboseSink(nullptr); }
+  bool Logged(const std::string& line) const {
+    return std::find(m_log.begin(), m_log.end(), line) != m_log.end();
   }
   // Connected, in \U Disk\, which holds HOLDUP.TXT when `onDisplay`.
   CDotlinkDlg& Browse(bool onDisplay) {
@@ -60,6 +67,7 @@ class CHoldUpTest : public CTransferTest {
   }
 
   std::string m_content;
+  std::vector<std::string> m_log;  // the window's --verbose lines
 };
 
 // Ctrl+V of a file whose last piece waits 45 ms: the line falls silent
@@ -122,6 +130,10 @@ TEST_F(CHoldUpTest, CtrlCAndCopyToPcHeldInTheMiddleOfTheReply) {
                     : "The computer held Dotlink up too long; HOLDUP.TXT was not copied. Copy it "
                       "again.");
     EXPECT_TRUE(ReadLocal(saved) == (whole ? m_content : "the file as it was"));
+    // --verbose tells a slow or failed copy's hold-ups.
+    EXPECT_TRUE(Logged(whole ? "copy to PC: done, result 30003 (tries cut by a hold-up: 1)"
+                             : "copy to PC: held up, no try went through whole (tries cut by a "
+                               "hold-up: 3)"));
     ASSERT_TRUE(Settle());
 
     m_boxes.asked.clear();

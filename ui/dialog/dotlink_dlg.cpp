@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -34,6 +35,7 @@
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
 #include "worker/realtime_scheduling.h"
+#include "worker/request_outcome.h"
 
 namespace {
 
@@ -52,16 +54,21 @@ const char* RequestName(UINT resultMessage) {
   }
 }
 
-void LogResult(UINT resultMessage, LPARAM lParam) {
+// `cutTries`: tries of this request the computer held the worker up in, so
+// that a slow or failed transfer on a busy machine says why in the log.
+void LogResult(UINT resultMessage, LPARAM lParam, std::uint32_t cutTries) {
   const auto value = static_cast<std::int32_t>(lParam);
   std::string line = RequestName(resultMessage);
   if (value == -1) {
     line += ": the connection to the display is lost";
   } else if (value == 0) {
     line += ": failed";
+  } else if (value == dotlink::kResultHeldUp) {
+    line += ": held up, no try went through whole";
   } else {
     line += ": done, result " + std::to_string(value);
   }
+  if (cutTries > 0) line += " (tries cut by a hold-up: " + std::to_string(cutTries) + ")";
   VerboseLog(line);
 }
 
@@ -139,7 +146,10 @@ bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_DEV_OPENED) LogResult(message, lParam);
+  if (message != WM_DEV_OPENED) {
+    const std::uint32_t cut = m_thread.HeldUpTries();
+    LogResult(message, lParam, cut - std::exchange(m_nLoggedHeldUpTries, cut));
+  }
   if (m_pBatch != nullptr &&
       (message == WM_DEV_LISTED || message == WM_DEV_COPIED || message == WM_DEV_PASTED)) {
     OnBatchResult(message, wParam, lParam);

@@ -194,6 +194,7 @@ class CDotlinkDlg : public QDialog {
   std::uint8_t m_nProgress = 0;
   CProgressPace m_progressPace;  // when the screen reader reads the progress
   CDeviceThread m_thread;
+  std::uint32_t m_nLoggedHeldUpTries = 0;  // the worker's count at the last result logged
   CDotlinkDlgAutoProxy* m_pAutoProxy = nullptr;
   QIcon m_hIcon;
   CFileList* m_listFiles = nullptr;    // 1006
