@@ -339,13 +339,24 @@ class Session:
                                      % (name, keys, "" if exact else "among others ", expected,
                                         events))
 
+    def hold_ups(self):
+        """The window's requests that a busy machine held up, from its logs:
+        why a copy took longer than its file."""
+        lines = []
+        for name in sorted(os.listdir(self.work)):
+            if name.startswith("dotlink-") and name.endswith(".log"):
+                with open(os.path.join(self.work, name), errors="replace") as f:
+                    lines += ["%s: %s" % (name, line.strip()) for line in f
+                              if "hold-up" in line or "held up" in line]
+        return lines
+
     def write_transcript(self):
         lines = []
         for name, keys, _, events, _, _ in self.steps:
             lines.append("== %s%s" % (name, " [%s]" % keys if keys else ""))
             for kind, text in events or []:
                 lines.append("  %-7s %s" % (kind, text))
-        lines += ["== timings"] + ["  " + line for line in self.timings]
+        lines += ["== timings"] + ["  " + line for line in self.timings + self.hold_ups()]
         text = "\n".join(lines) + "\n"
         if self.transcript:
             with open(self.transcript, "w") as f:
