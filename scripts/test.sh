@@ -6,10 +6,11 @@
 # took. `cmake --preset asan && cmake --build --preset asan && ctest --preset
 # asan` repeats one of them by hand.
 #
-# Each build's tests start in the background as soon as it is built and run
-# beside the next build (most of their time is waiting on processes in real
-# time, on X, Orca or dpkg); the last build's tests run in front, with the
-# benchmarks compiling beside them. The output of every test run follows at
+# Each build's tests start in the background as soon as it is built (the
+# thread sanitizer's once the desktop tests are done) and run beside the next
+# build (most of their time is waiting on processes in real time, on X, Orca
+# or dpkg); the last build's tests run in front, with the benchmarks compiling
+# beside them. The output of every test run follows at
 # the end, in a fixed order.
 #
 # scripts/test.sh --quick: the plain build and its tests without the
@@ -102,15 +103,22 @@ phase "plain build" build plain || exit 1
 # own), and the plain build's other tests after them: Orca and the window it
 # reads copy in real time, and with a test program beside them too they fell
 # behind. Their output is shown once all are done, in a fixed order.
-# Where the script may raise a priority (as root, in CI) the desktop tests run
-# at -5, before the sanitizer tests that come beside them: on a user's desktop
-# RealtimeKit puts the window's worker ahead of everything else, and the
-# tests' private sessions have no system bus to ask it on.
+# The window's worker must read a reply as it streams in: held up about 63 ms
+# it may lose a part, and the file is fetched again from the start. So while
+# the desktop tests run, only the nicer builds run beside them: the sanitizer
+# tests, whose test programs keep both processors busy at the same priority,
+# wait for them to end (with them beside, Orca's session saw every other try
+# of its 30-s file cut). Where the script may raise a priority (as root, in
+# CI) the desktop tests run at -5: on a user's desktop RealtimeKit puts the
+# worker ahead of everything else, and the tests' private sessions have no
+# system bus to ask it on.
 desktop_nice=0
 [ "$(nice -n -5 nice 2>/dev/null)" = -5 ] && desktop_nice=-5
+desktop_done="$logs/desktop-tests.done"
 (
   niceness=$desktop_nice timed "$logs/plain-desktop.log.seconds" run_tests plain \
     "$logs/plain-desktop.log" -j 4 -L "desktop|package"
+  touch "$desktop_done"
   timed "$logs/plain.log.seconds" run_tests plain "$logs/plain.log" -j "$test_jobs" \
     -LE "desktop|package"
 ) >/dev/null &
@@ -118,7 +126,10 @@ plain_runs=$!
 beside_run "desktop and package tests" "$logs/plain-desktop.log"
 beside_run "plain tests" "$logs/plain.log"
 if phase "tsan build" build tsan 5; then
-  timed "$logs/tsan.log.seconds" run_tests tsan "$logs/tsan.log" -j "$test_jobs" >/dev/null &
+  (
+    while [ ! -e "$desktop_done" ]; do sleep 1; done
+    timed "$logs/tsan.log.seconds" run_tests tsan "$logs/tsan.log" -j "$test_jobs"
+  ) >/dev/null &
   beside_run "tsan tests" "$logs/tsan.log"
 fi
 if phase "asan build" build asan 5; then
