@@ -10,8 +10,8 @@
 # thread sanitizer's once the desktop tests are done) and run beside the next
 # build (most of their time is waiting on processes in real time, on X, Orca
 # or dpkg); the last build's tests run in front, with the benchmarks compiling
-# beside them. The output of every test run follows at
-# the end, in a fixed order.
+# beside them. The output of every test run follows at the end, in a fixed
+# order.
 #
 # scripts/test.sh --quick: the plain build and its tests without the
 # desktop and package ones, for the inner loop.
