@@ -24,17 +24,11 @@ start_one_xvfb() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display-number" \
     >"$work/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 200); do
+  for _ in $(seq 300); do
     if [ -s "$work/display-number" ]; then
       export DISPLAY=":$(head -n 1 "$work/display-number" | tr -dc 0-9)"
-      break
+      xdpyinfo >/dev/null 2>&1 && return 0
     fi
-    kill -0 "$XVFB_PID" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  [ -s "$work/display-number" ] || return 1
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
     kill -0 "$XVFB_PID" 2>/dev/null || return 1
     sleep 0.05
   done

@@ -539,11 +539,9 @@ def main():
     desktop_failed = False
     try:
         run(session)
-    except DesktopFailure as failure:
-        session.failures.append(str(failure))
-        desktop_failed = True
     except Failure as failure:
         session.failures.append(str(failure))
+        desktop_failed = isinstance(failure, DesktopFailure)
     finally:
         if session.orca_log is not None:
             session.end_orca_part()
