@@ -7,10 +7,10 @@ set -euo pipefail
 binary=$1
 sample=$2
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$(dirname "$0")/../start_xvfb.sh"
+trap 'stop_xvfb $?; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$sample" "$work/display"
 
-. "$(dirname "$0")/../start_xvfb.sh"
 start_xvfb "$work" || exit 1
 export GSETTINGS_BACKEND=memory QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" DOTLINK_DISPLAY_DIR="$work/display"

@@ -37,15 +37,6 @@ class Failure(Exception):
     pass
 
 
-class DesktopFailure(Failure):
-    """The test's own desktop did not come up: nothing of Dotlink was tried."""
-
-
-# The exit status for a DesktopFailure: run_orca_test.sh starts the whole
-# session again on a new X server.
-DESKTOP_FAILED = 75
-
-
 class OrcaLog:
     """What Orca presented, read from its debug file as it grows."""
 
@@ -170,11 +161,8 @@ class Session:
 
     def start_window_manager(self):
         self.spawn("openbox", ["openbox", "--sm-disable"])
-        try:
-            self.wait_until(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30,
-                            "the window manager did not start")
-        except Failure as failure:
-            raise DesktopFailure(str(failure)) from None
+        self.wait_until(lambda: self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 30,
+                        "the window manager did not start")
 
     def xprop_root(self, name):
         result = subprocess.run(["xprop", "-root", name], capture_output=True, text=True)
@@ -536,12 +524,10 @@ def main():
     transcript = sys.argv[5] if len(sys.argv) > 5 else ""
     session = Session(binary, sample, work, launcher, transcript)
     status = 0
-    desktop_failed = False
     try:
         run(session)
     except Failure as failure:
         session.failures.append(str(failure))
-        desktop_failed = isinstance(failure, DesktopFailure)
     finally:
         if session.orca_log is not None:
             session.end_orca_part()
@@ -559,7 +545,7 @@ def main():
                     print(f.read()[-4000:])
     else:
         print("PASS")
-    return DESKTOP_FAILED if desktop_failed else status
+    return status
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ set -euo pipefail
 binary=$1
 sample=$2
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$(dirname "$(readlink -f "$0")")/../start_xvfb.sh"
+trap 'stop_xvfb $?; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$sample" "$work/display"
 # About 2.6 s on the line at 230400 baud.
 head -c 60000 /dev/urandom >"$work/BIGPASTE.TXT"
@@ -30,7 +31,6 @@ wait_for() {
   fail "the log never said \"$2\" $1 times"
 }
 
-. "$(dirname "$(readlink -f "$0")")/../start_xvfb.sh"
 start_xvfb "$work" || exit 1
 export QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory
 export XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data"

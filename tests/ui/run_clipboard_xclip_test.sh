@@ -5,12 +5,9 @@
 # Usage: run_clipboard_xclip_test.sh PROGRAM [ARGS...]
 set -euo pipefail
 work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-
 . "$(dirname "$(readlink -f "$0")")/../start_xvfb.sh"
+trap 'stop_xvfb $?; rm -rf "$work"' EXIT
 start_xvfb "$work" || exit 1
-xvfb=$XVFB_PID
 export QT_QPA_PLATFORM=xcb GSETTINGS_BACKEND=memory
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
