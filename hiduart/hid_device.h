@@ -46,6 +46,12 @@ class IHidDevice {
   // Feature reports; data[0] is the report id. Return the length or -1.
   virtual int SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;
   virtual int GetFeatureReport(std::uint8_t* data, std::size_t length) = 0;
+  // Input reports kept for the program while it does not read: beyond
+  // that many, reports are lost.
+  virtual std::size_t InputQueueReports() const { return kSystemInputQueueReports; }
+  // Drops the output reports written but not yet taken by the chip, before
+  // a transmit purge (a device whose writes wait for the chip has none).
+  virtual void DropQueuedOutput() {}
 };
 
 class IHidBackend {

@@ -20,9 +20,12 @@ namespace cp2110 = dotlink::cp2110;
 
 namespace {
 
-// Input reports a receive flush drops at most: more than the system queues
-// per device, so a chip that keeps sending cannot hold the flush forever.
-constexpr int kMaxFlushedReports = 256;
+// Input reports a receive flush drops at most: more than the device keeps
+// for the program, so a chip that keeps sending cannot hold the flush
+// forever.
+std::size_t MaxFlushedReports(const dotlink::IHidDevice& device) {
+  return std::max<std::size_t>(256, 2 * device.InputQueueReports());
+}
 
 // How long a read that found the queue empty while a reply streams lets
 // reports gather before it looks again: a few reports' worth, far from the
@@ -34,8 +37,9 @@ constexpr dotlink::TimeNs kGatherReports = dotlink::Ms(4);
 // full, and every report it then holds is taken before the queue is next
 // seen empty, so fewer cannot have lost one. Linux's ring of 64 keeps one
 // slot free: it is full at 63.
-constexpr std::uint32_t kOverrunRiskReports =
-    static_cast<std::uint32_t>(dotlink::kSystemInputQueueReports) - 1;
+std::uint32_t OverrunRiskReports(const dotlink::IHidDevice& device) {
+  return static_cast<std::uint32_t>(device.InputQueueReports()) - 1;
+}
 
 // The line's shortest time per byte with these settings: start bit, data
 // bits, parity bit, one stop bit (a long stop bit only makes it longer).
@@ -47,7 +51,9 @@ dotlink::TimeNs ByteTimeNs(const cp2110::UartConfig& config) {
 void NoteQueueEmpty(HidUartDevice& device) { device.m_nReportsSinceEmpty = 0; }
 
 void NoteReportTaken(HidUartDevice& device) {
-  if (++device.m_nReportsSinceEmpty >= kOverrunRiskReports) device.m_bInputOverrun = true;
+  if (++device.m_nReportsSinceEmpty >= OverrunRiskReports(*device.m_pDevice)) {
+    device.m_bInputOverrun = true;
+  }
   device.m_bStreaming = true;
 }
 
@@ -231,6 +237,13 @@ HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t g
   return HID_UART_SUCCESS;
 }
 
+HID_UART_STATUS HidUart_GetLineIdleTime(HID_UART_DEVICE device, std::int64_t* idleAtNs) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  if (idleAtNs == nullptr) return HID_UART_INVALID_PARAMETER;
+  *idleAtNs = device->m_lineBusyUntil;
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* transmitFifoSize,
                                       std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
                                       std::uint8_t* lineBreakStatus) {
@@ -300,7 +313,11 @@ HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer
     // Held up inside the write itself: the bytes may have gone out after
     // the silence.
     if (gapLimit != 0 && takenBy - dryBefore >= gapLimit) return HID_UART_WRITE_GAP;
-    if (takenBy - start > limit) return HID_UART_WRITE_TIMED_OUT;
+    // Without a gap limit a write held past its time-out may have outlasted
+    // the receiver's patience; with one, the line's own reckoning above
+    // decides, so a transport that queues ahead of the line carries a
+    // hold-up as long as it has bytes to send.
+    if (gapLimit == 0 && takenBy - start > limit) return HID_UART_WRITE_TIMED_OUT;
   }
   return HID_UART_SUCCESS;
 }
@@ -366,6 +383,8 @@ HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
   if (flushReceive) device->m_surplus.Clear();
   if (flushTransmit) {
+    // Reports still queued for the chip would follow the purge onto the line.
+    device->m_pDevice->DropQueuedOutput();
     // Bytes not yet on the line are dropped: it may run dry at once.
     device->m_lineBusyUntil = std::min(device->m_lineBusyUntil, dotlink::Clock().Now());
   }
@@ -378,7 +397,8 @@ HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit,
   if (flushReceive) {
     // Input reports the system already took from the chip are past its
     // FIFO; drop them too, or they would open the next reply.
-    for (int i = 0; i < kMaxFlushedReports; ++i) {
+    const std::size_t maxFlushed = MaxFlushedReports(*device->m_pDevice);
+    for (std::size_t i = 0; i < maxFlushed; ++i) {
       if (device->m_pDevice->ReadReport(device->m_report.data(), device->m_report.size(), 0) <= 0) {
         break;
       }

@@ -168,6 +168,12 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
 // message is thus never sent the rest of one it has already ended.
 HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t gapMs);
 
+// Dotlink's own. The earliest moment at which the line may have sent every
+// byte handed over so far (at the rate of the last HidUart_SetUartConfig).
+// A transport that queues output ahead of the line returns from a write
+// long before its bytes are out: a reply's silence counts from here.
+HID_UART_STATUS HidUart_GetLineIdleTime(HID_UART_DEVICE device, std::int64_t* idleAtNs);
+
 // The bridge's FIFO counts and its error and line-break flags since the last
 // call (which clears them). HID_UART_OVERRUN_ERROR is also set when input
 // reports may have been lost on their way from the bridge: more came in

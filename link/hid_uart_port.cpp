@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "link/hid_uart_port.h"
 
+#include <algorithm>
+
 #include "base/clock.h"
 
 namespace {
@@ -107,7 +109,12 @@ std::uint32_t CHidUartPort::Read(std::uint8_t* buffer, std::uint32_t maxLength) 
 std::uint32_t CHidUartPort::ReadReply(std::uint8_t* buffer, std::uint32_t maxLength,
                                       std::uint32_t pauseMs) {
   if (!IsOpen()) return 0;
-  return ReadFrom(buffer, maxLength, dotlink::Clock().Now() + dotlink::Ms(pauseMs));
+  // Over a transport that queues the request ahead of the line, the display
+  // hears its end only once the line has sent it all.
+  std::int64_t lineIdleAt = 0;
+  HidUart_GetLineIdleTime(m_hDevice, &lineIdleAt);
+  return ReadFrom(buffer, maxLength,
+                  std::max(dotlink::Clock().Now() + dotlink::Ms(pauseMs), lineIdleAt));
 }
 
 std::uint32_t CHidUartPort::ReadFrom(std::uint8_t* buffer, std::uint32_t maxLength,

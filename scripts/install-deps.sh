@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
+          libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev libusb-1.0-0-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev xclip
           xvfb xauth xdotool dbus at-spi2-core python3-pyatspi dpkg-dev
           lintian appstream desktop-file-utils gettext qt6-translations-l10n

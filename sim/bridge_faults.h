@@ -34,6 +34,9 @@ struct BridgeFaults {
   // Another program has claimed the bridge away from the HID driver: it is
   // plugged in but never listed among the HID devices.
   bool claimedElsewhere = false;
+  // No driver holds the bridge's interface (as BRLTTY leaves it after a
+  // failed probe): no hidraw node, but its interface can be claimed.
+  bool noDriver = false;
   // Every data report write fails (the chip takes no bytes).
   bool takesNoBytes = false;
   // The display hears requests but never answers or acts on them.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sim/emulated_device.h"
+#include "sim/emulated_usb_interface.h"
 #include "sim/line_timing.h"
 
 namespace dotlink::sim {
@@ -19,6 +20,11 @@ std::uint16_t ClampToWord(std::size_t value) {
 
 // Hands an encoded report to a caller's buffer of `length` bytes; -1 when it
 // does not fit, as the chip fails a short Get Feature.
+// The USB frame: an interrupt endpoint moves at most one report per frame.
+constexpr TimeNs kFrame = Ms(1);
+
+TimeNs CeilFrame(TimeNs t) { return t <= 0 ? 0 : (t + kFrame - 1) / kFrame * kFrame; }
+
 template <std::size_t N>
 int Answer(const std::array<std::uint8_t, N>& report, std::uint8_t* data, std::size_t length) {
   if (length < N) return -1;
@@ -129,12 +135,23 @@ void CEmulatedBridge::Unplug() {
 void CEmulatedBridge::UnplugNow() {
   m_bUnplugged = true;
   m_nOpenHandle = 0;
+  ReleaseUsb();
+}
+
+void CEmulatedBridge::ReleaseUsb() {
+  m_bUsbClaimed = false;
+  m_usbIn.clear();
+  m_usbOut.clear();
+  m_usbOutDone.clear();
+  m_usbLastOutFrame = -kFrame;
+  m_rx.SetQueueReports(kSystemInputQueueReports);
 }
 
 void CEmulatedBridge::Replug() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bUnplugged = false;
   m_nOpenHandle = 0;
+  ReleaseUsb();
   m_nTxCrossed = 0;
   m_bUartEnabled = false;
   m_settings = UartSettings();
@@ -222,12 +239,19 @@ void CEmulatedBridge::Advance(TimeNs now) {
   while (!m_bUnplugged) {
     const TimeNs byteAt = m_tx.NextDone();
     const TimeNs deadline = m_display.Deadline();
-    const TimeNs eventAt = std::min(byteAt, deadline);
+    const TimeNs outAt = NextOutTakenAt();
+    const TimeNs eventAt = std::min({byteAt, deadline, outAt});
     if (UnplugIfDue(std::min(eventAt, now))) return;
     if (eventAt > now) {
       // Every reply byte due by now is known: the system takes its reports.
       m_rx.FormReports(now);
       return;
+    }
+    // The chip takes a queued report after the bytes that end at the same
+    // instant have made room.
+    if (outAt < byteAt && outAt < deadline) {
+      TakeOut(outAt);
+      continue;
     }
     std::vector<ReplyPiece> reply;
     if (deadline <= byteAt) {
@@ -286,8 +310,8 @@ std::unique_ptr<IHidDevice> CEmulatedBridge::Open(HidOpenError* error) {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());
   HidOpenError reason = HidOpenError::None;
-  if (m_bUnplugged || m_faults.claimedElsewhere) {  // no hidraw node left
-    reason = HidOpenError::NotFound;
+  if (m_bUnplugged || m_faults.claimedElsewhere || m_faults.noDriver || m_bUsbClaimed) {
+    reason = HidOpenError::NotFound;  // no hidraw node: usbhid does not hold the interface
   } else if (m_faults.openError != HidOpenError::None) {
     reason = m_faults.openError;
   } else if (m_nOpenHandle != 0) {
@@ -301,7 +325,167 @@ std::unique_ptr<IHidDevice> CEmulatedBridge::Open(HidOpenError* error) {
 
 void CEmulatedBridge::Close(std::uint64_t handle) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (handle == m_nOpenHandle) m_nOpenHandle = 0;
+  if (handle != m_nOpenHandle) return;
+  m_nOpenHandle = 0;
+  if (m_bUsbClaimed) ReleaseUsb();
+}
+
+std::unique_ptr<IUsbInterface> CEmulatedBridge::Claim(HidOpenError* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  HidOpenError reason = HidOpenError::None;
+  if (m_bUnplugged) {
+    reason = HidOpenError::NotFound;
+  } else if (m_faults.claimedElsewhere || m_nOpenHandle != 0) {
+    // usbfs refuses a second claim, whoever holds the interface.
+    reason = HidOpenError::Busy;
+  } else if (m_faults.openError != HidOpenError::None) {
+    reason = m_faults.openError;
+  }
+  if (error != nullptr) *error = reason;
+  if (reason != HidOpenError::None) return nullptr;
+  m_nOpenHandle = ++m_nLastHandle;
+  ReleaseUsb();
+  m_bUsbClaimed = true;
+  m_rx.SetQueueReports(0);
+  return std::make_unique<CEmulatedUsbInterface>(this, m_nOpenHandle);
+}
+
+std::string CEmulatedBridge::Driver() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_faults.claimedElsewhere || m_bUsbClaimed) return "usbfs";
+  return m_faults.noDriver ? std::string() : std::string("usbhid");
+}
+
+// ---- The host controller -------------------------------------------------------
+
+TimeNs CEmulatedBridge::NextOutTakenAt() const {
+  if (m_usbOut.empty()) return kNever;
+  const QueuedOut& out = m_usbOut.front();
+  const TimeNs from = CeilFrame(std::max(out.submittedAt, m_usbLastOutFrame + kFrame));
+  const std::size_t count = out.data[0];
+  // A disabled UART or a malformed report takes no room.
+  if (!m_bUartEnabled || count == 0 || count > kMaxReportData || out.length < count + 1) {
+    return from;
+  }
+  return CeilFrame(m_tx.RoomAt(count, from));
+}
+
+void CEmulatedBridge::TakeOut(TimeNs at) {
+  const QueuedOut out = m_usbOut.front();
+  m_usbOut.pop_front();
+  m_usbLastOutFrame = at;
+  UsbCompletion done{out.tag, false, UsbTransferStatus::Completed, out.length};
+  const std::size_t count = out.data[0];
+  if (m_faults.takesNoBytes || count == 0 || count > kMaxReportData || out.length < count + 1) {
+    done.status = UsbTransferStatus::Failed;
+  } else if (m_bUartEnabled) {
+    const bool understood = m_settings == kDisplaySettings;
+    for (std::size_t i = 0; i < count; ++i) {
+      m_tx.Push(out.data[1 + i], understood, at, m_settings.baudRate);
+    }
+  }
+  m_usbOutDone.push_back(done);
+}
+
+bool CEmulatedBridge::SubmitIn(std::uint64_t handle, std::uint32_t tag, std::uint8_t* buffer) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  if (!IsAlive(handle) || buffer == nullptr) return false;
+  m_usbIn.push_back(QueuedIn{tag, buffer});
+  m_rx.SetQueueReports(m_usbIn.size());
+  return true;
+}
+
+bool CEmulatedBridge::SubmitOut(std::uint64_t handle, std::uint32_t tag, const std::uint8_t* data,
+                                std::size_t length) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  TimeNs now = Clock().Now();
+  Advance(now);
+  if (!IsAlive(handle) || data == nullptr || length == 0 || length > kUsbReportBytes) return false;
+  const std::size_t count = data[0];
+  if (m_bUartEnabled && count != 0 && count <= kMaxReportData && length >= count + 1) {
+    if (const TimeNs hold = HoldBeforeWrite(data + 1, count); hold > 0) {
+      lock.unlock();
+      Clock().SleepFor(hold);
+      lock.lock();
+      now = Clock().Now();
+      Advance(now);
+      if (!IsAlive(handle)) return false;
+    }
+  }
+  m_usbOut.push_back(QueuedOut{tag, data, length, now});
+  return true;
+}
+
+void CEmulatedBridge::CancelOut(std::uint64_t handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Advance(Clock().Now());
+  if (!IsAlive(handle)) return;
+  for (const QueuedOut& out : m_usbOut) {
+    m_usbOutDone.push_back(UsbCompletion{out.tag, false, UsbTransferStatus::Cancelled, 0});
+  }
+  m_usbOut.clear();
+}
+
+int CEmulatedBridge::Reap(std::uint64_t handle, UsbCompletion* out, std::size_t max,
+                          int timeoutMs) {
+  if (out == nullptr || max == 0) return -1;
+  const TimeNs deadline = timeoutMs < 0 ? kNever : Clock().Now() + Ms(timeoutMs);
+  std::array<std::uint8_t, kMaxReportData> bytes{};
+  while (true) {
+    TimeNs wakeAt = kNever;
+    TimeNs hold = 0;
+    std::size_t count = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const TimeNs now = Clock().Now();
+      Advance(now);
+      if (!IsAlive(handle)) return -1;
+      std::size_t outs = 0;
+      while (count < max && outs < m_usbOutDone.size()) out[count++] = m_usbOutDone[outs++];
+      m_usbOutDone.erase(m_usbOutDone.begin(), m_usbOutDone.begin() + static_cast<long>(outs));
+      while (count < max && !m_usbIn.empty()) {
+        const std::size_t got = m_rx.TakeReport(now, bytes.data());
+        if (got == 0) break;
+        const QueuedIn in = m_usbIn.front();
+        m_usbIn.pop_front();
+        // Data report: id = byte count, then the bytes.
+        in.buffer[0] = static_cast<std::uint8_t>(got);
+        std::memcpy(in.buffer + 1, bytes.data(), got);
+        out[count++] = UsbCompletion{in.tag, true, UsbTransferStatus::Completed, got + 1};
+        hold += HoldAfterRead(got);
+      }
+      m_rx.SetQueueReports(m_usbIn.size());
+      if (count == 0) {
+        if (now >= deadline) return 0;
+        wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(),
+                           NextOutTakenAt(), deadline});
+      }
+    }
+    if (count != 0) {
+      // The program is held with the reports in its hands.
+      if (hold > 0) Clock().SleepFor(hold);
+      return static_cast<int>(count);
+    }
+    if (wakeAt == kNever) return 0;
+    Clock().SleepUntil(wakeAt, nullptr);
+  }
+}
+
+int CEmulatedBridge::Control(std::uint64_t handle, std::uint8_t requestType, std::uint8_t request,
+                             std::uint16_t value, std::uint8_t* data, std::uint16_t length) {
+  if (data == nullptr || length == 0 || (value & 0xFF00) != kHidFeatureReportType) return -1;
+  const auto reportId = static_cast<std::uint8_t>(value & 0xFF);
+  if (requestType == kHidRequestTypeOut && request == kHidSetReport) {
+    if (data[0] != reportId) return -1;
+    return SendFeatureReport(handle, data, length);
+  }
+  if (requestType == kHidRequestTypeIn && request == kHidGetReport) {
+    data[0] = reportId;
+    return GetFeatureReport(handle, data, length);
+  }
+  return -1;
 }
 
 int CEmulatedBridge::WriteReport(std::uint64_t handle, const std::uint8_t* data,

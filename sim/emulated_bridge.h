@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "hiduart/hid_device.h"
+#include "hiduart/usb_interface.h"
 #include "link/command_codes.h"
 #include "link/protocol.h"
 #include "sim/bridge_faults.h"
@@ -111,9 +113,15 @@ class CEmulatedBridge {
 
   // For the backend: opens the one device of this bridge.
   std::unique_ptr<IHidDevice> Open(HidOpenError* error);
+  // For the USB host: claims the bridge's interface through the emulated
+  // host controller (its hidraw node is gone until it is released).
+  std::unique_ptr<IUsbInterface> Claim(HidOpenError* error);
+  // The driver its interface is bound to, as sysfs would say.
+  std::string Driver();
 
  private:
   friend class CEmulatedDevice;
+  friend class CEmulatedUsbInterface;
 
   // The device side; `handle` tells the device's opening apart from later
   // ones.
@@ -122,6 +130,15 @@ class CEmulatedBridge {
   int SendFeatureReport(std::uint64_t handle, const std::uint8_t* data, std::size_t length);
   int GetFeatureReport(std::uint64_t handle, std::uint8_t* data, std::size_t length);
   void Close(std::uint64_t handle);
+  // The emulated host controller: transfers queued on the interface's
+  // endpoints, served one per 1 ms frame, kept until reaped.
+  bool SubmitIn(std::uint64_t handle, std::uint32_t tag, std::uint8_t* buffer);
+  bool SubmitOut(std::uint64_t handle, std::uint32_t tag, const std::uint8_t* data,
+                 std::size_t length);
+  void CancelOut(std::uint64_t handle);
+  int Reap(std::uint64_t handle, UsbCompletion* out, std::size_t max, int timeoutMs);
+  int Control(std::uint64_t handle, std::uint8_t requestType, std::uint8_t request,
+              std::uint16_t value, std::uint8_t* data, std::uint16_t length);
 
   // Everything below runs with m_mutex held.
   bool IsAlive(std::uint64_t handle) const;
@@ -134,9 +151,15 @@ class CEmulatedBridge {
   TimeNs HoldBeforeWrite(const std::uint8_t* bytes, std::size_t count);
   TimeNs HoldAfterRead(std::size_t count);
   bool HoldUpMatches(bool inReply, std::uint64_t first, std::size_t count) const;
+  // When the chip takes the oldest queued OUT transfer (kNever: none), and
+  // taking it.
+  TimeNs NextOutTakenAt() const;
+  void TakeOut(TimeNs at);
   // Unplugs when the fault's byte count has crossed the line by `t`.
   bool UnplugIfDue(TimeNs t);
   void UnplugNow();
+  // Forgets the claimed interface and its transfers.
+  void ReleaseUsb();
 
   mutable std::mutex m_mutex;
   const HidDeviceInfo m_info;
@@ -163,6 +186,25 @@ class CEmulatedBridge {
   std::uint64_t m_nTxCrossed = 0;  // host bytes that reached the display since plugged in
   std::uint64_t m_nLastHandle = 0;
   std::uint64_t m_nOpenHandle = 0;  // 0: not open
+
+  // The interface claimed through the host controller (m_nOpenHandle is its
+  // handle): IN transfers queued and not reaped, oldest first, and OUT
+  // transfers queued, the chip taking at most one per frame.
+  struct QueuedIn {
+    std::uint32_t tag = 0;
+    std::uint8_t* buffer = nullptr;
+  };
+  struct QueuedOut {
+    std::uint32_t tag = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    TimeNs submittedAt = 0;
+  };
+  bool m_bUsbClaimed = false;
+  std::deque<QueuedIn> m_usbIn;
+  std::deque<QueuedOut> m_usbOut;
+  std::vector<UsbCompletion> m_usbOutDone;
+  TimeNs m_usbLastOutFrame = -1;  // the frame the chip last took a report in
 };
 
 }  // namespace dotlink::sim

@@ -76,6 +76,7 @@ void CEmulatedBridges::FollowMarkers() {
 
 std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
                                                        std::uint16_t productId) {
+  if (m_bUsb) return m_usbBackend.Enumerate(vendorId, productId);
   FollowMarkers();
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<HidDeviceInfo> found;
@@ -83,7 +84,7 @@ std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
     const HidDeviceInfo& info = bridge->Info();
     if ((vendorId == 0 || info.vendorId == vendorId) &&
         (productId == 0 || info.productId == productId) && bridge->IsPluggedIn() &&
-        !bridge->IsClaimedElsewhere()) {
+        bridge->Driver() == "usbhid") {
       found.push_back(info);
     }
   }
@@ -91,6 +92,7 @@ std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
 }
 
 std::unique_ptr<IHidDevice> CEmulatedBridges::Open(const std::string& path, HidOpenError* error) {
+  if (m_bUsb) return m_usbBackend.Open(path, error);
   std::lock_guard<std::mutex> lock(m_mutex);
   for (const auto& bridge : m_bridges) {
     if (bridge->Info().path == path) return bridge->Open(error);
@@ -99,7 +101,9 @@ std::unique_ptr<IHidDevice> CEmulatedBridges::Open(const std::string& path, HidO
   return nullptr;
 }
 
-std::string CEmulatedBridges::LockPath(const std::string& path) {
+std::string CEmulatedBridges::LockPath(const std::string& path) { return BridgeLockPath(path); }
+
+std::string CEmulatedBridges::BridgeLockPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (const auto& bridge : m_bridges) {
     if (bridge->Info().path == path) return bridge->LockPath();
@@ -109,6 +113,7 @@ std::string CEmulatedBridges::LockPath(const std::string& path) {
 
 std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
                                                       std::uint16_t productId) {
+  if (m_bUsb) return m_usbBackend.CountClaimedElsewhere(vendorId, productId);
   FollowMarkers();
   std::lock_guard<std::mutex> lock(m_mutex);
   std::uint32_t count = 0;
@@ -121,6 +126,31 @@ std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
     }
   }
   return count;
+}
+
+std::vector<UsbBridgeInfo> CEmulatedBridges::CUsbHost::Enumerate(std::uint16_t vendorId,
+                                                                 std::uint16_t productId) {
+  m_bridges.FollowMarkers();
+  std::lock_guard<std::mutex> lock(m_bridges.m_mutex);
+  std::vector<UsbBridgeInfo> found;
+  for (const auto& bridge : m_bridges.m_bridges) {
+    const HidDeviceInfo& info = bridge->Info();
+    if ((vendorId == 0 || info.vendorId == vendorId) &&
+        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn()) {
+      found.push_back(UsbBridgeInfo{info, bridge->Driver()});
+    }
+  }
+  return found;
+}
+
+std::unique_ptr<IUsbInterface> CEmulatedBridges::CUsbHost::Claim(const std::string& path,
+                                                                 HidOpenError* error) {
+  std::lock_guard<std::mutex> lock(m_bridges.m_mutex);
+  for (const auto& bridge : m_bridges.m_bridges) {
+    if (bridge->Info().path == path) return bridge->Claim(error);
+  }
+  if (error != nullptr) *error = HidOpenError::NotFound;
+  return nullptr;
 }
 
 }  // namespace dotlink::sim

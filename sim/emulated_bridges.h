@@ -39,6 +39,9 @@
 #include <vector>
 
 #include "hiduart/hid_device.h"
+#include "hiduart/transport_choice.h"
+#include "hiduart/usb_backend.h"
+#include "hiduart/usb_interface.h"
 #include "sim/emulated_bridge.h"
 
 namespace dotlink::sim {
@@ -47,6 +50,13 @@ constexpr const char* kPathPrefix = "sim:";
 
 class CEmulatedBridges final : public IHidBackend {
  public:
+  // Reached through hidraw, or through the USB transport over the emulated
+  // host controller when DOTLINK_TRANSPORT says "usb".
+  CEmulatedBridges() : CEmulatedBridges(TransportFromEnvironment()) {}
+  explicit CEmulatedBridges(ETransport transport)
+      : m_bUsb(transport == ETransport::Usb), m_usbHost(*this), m_usbBackend(m_usbHost) {}
+  bool UsesUsbTransport() const { return m_bUsb; }
+
   CEmulatedBridge& AddBridge(const BridgeOptions& options = BridgeOptions());
   std::size_t Count() const;
   CEmulatedBridge& Bridge(std::size_t index);  // index < Count()
@@ -67,8 +77,27 @@ class CEmulatedBridges final : public IHidBackend {
   std::string LockPath(const std::string& path) override;
 
  private:
+  // The bridges on the emulated USB bus.
+  class CUsbHost final : public IUsbHost {
+   public:
+    explicit CUsbHost(CEmulatedBridges& bridges) : m_bridges(bridges) {}
+    std::vector<UsbBridgeInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
+    std::unique_ptr<IUsbInterface> Claim(const std::string& path, HidOpenError* error) override;
+    std::string LockPath(const std::string& path) override {
+      return m_bridges.BridgeLockPath(path);
+    }
+
+   private:
+    CEmulatedBridges& m_bridges;
+  };
+
   // Plugs each bridge with a marker in or out as its marker says.
   void FollowMarkers();
+  std::string BridgeLockPath(const std::string& path);
+
+  const bool m_bUsb;
+  CUsbHost m_usbHost;
+  CUsbBackend m_usbBackend;
 
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<CEmulatedBridge>> m_bridges;

@@ -52,6 +52,9 @@ class CRxLine {
   void Purge(TimeNs now);
   // Drops everything (the chip lost power).
   void Clear();
+  // How many reports the system keeps for the program from now on (over
+  // USB: the IN transfers queued, finished ones not yet reaped included).
+  void SetQueueReports(std::size_t reports) { m_nQueueReports = reports; }
 
   // Bytes in the chip's receive FIFO at `now` (arrived, not yet reported).
   std::size_t Waiting(TimeNs now);

@@ -154,6 +154,13 @@ HID_UART_STATUS HidUart_SetWriteGapLimit(HID_UART_DEVICE device, std::uint32_t g
   return HID_UART_SUCCESS;
 }
 
+// The fake's writes wait for nothing: its line is idle at once.
+HID_UART_STATUS HidUart_GetLineIdleTime(HID_UART_DEVICE device, std::int64_t* idleAtNs) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  *idleAtNs = 0;
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* transmitFifoSize,
                                       std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
                                       std::uint8_t* lineBreakStatus) {

@@ -74,9 +74,11 @@ mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 rule=$work/root/usr/lib/udev/rules.d/70-dotlink-bridge.rules
 if [ -f "$rule" ]; then
-  # Comments aside, the rule is this one line and matches only the bridge.
+  # Comments aside, the rule is these lines (the hidraw node, the USB device
+  # node) and matches only the bridge.
   grep -vE '^[[:space:]]*(#|$)' "$rule" >"$work/rule" || true
   printf '%s\n' 'KERNEL=="hidraw*", ATTRS{idVendor}=="10c4", ATTRS{idProduct}=="ea80", TAG+="uaccess"' \
+    'SUBSYSTEM=="usb", ATTR{idVendor}=="10c4", ATTR{idProduct}=="ea80", TAG+="uaccess"' \
     >"$work/rule.expected"
   diff -u "$work/rule.expected" "$work/rule" >&2 || fail "the udev rule is not the bridge's rule"
 fi

@@ -118,15 +118,24 @@ TEST(ConnectDiagnosis, ADisplayInUseIsLeftAloneAndNamed) {
   second.Close();
 }
 
+// Over hidraw the claimed bridge has no node left; over USB its interface
+// is refused to a second claim. Either way it is counted, not listed.
 TEST(ConnectDiagnosis, AClaimedBridgeIsNeitherListedNorOpenable) {
-  device_test::CWorkerRig rig;
-  rig.AddDisplay(Claimed());
-  EXPECT_TRUE(rig.bridges.Enumerate(0, 0).empty());
-  EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea80), 1u);
-  EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea81), 0u);
-  HidOpenError error = HidOpenError::None;
-  EXPECT_EQ(rig.bridges.Open("sim:0", &error), nullptr);
-  EXPECT_EQ(error, HidOpenError::NotFound);
+  const struct {
+    device_test::EBackend transport;
+    HidOpenError open;
+  } kCases[] = {{device_test::EBackend::Hidraw, HidOpenError::NotFound},
+                {device_test::EBackend::Usb, HidOpenError::Busy}};
+  for (const auto& c : kCases) {
+    device_test::CWorkerRig rig(c.transport);
+    rig.AddDisplay(Claimed());
+    EXPECT_TRUE(rig.bridges.Enumerate(0, 0).empty());
+    EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea80), 1u);
+    EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea81), 0u);
+    HidOpenError error = HidOpenError::None;
+    EXPECT_EQ(rig.bridges.Open("sim:0", &error), nullptr);
+    EXPECT_EQ(error, c.open);
+  }
 }
 
 }  // namespace

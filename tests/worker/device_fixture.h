@@ -112,12 +112,18 @@ class CTempDir {
   std::filesystem::path m_path;
 };
 
-enum class EBackend { Emulated, Gated };
+// Emulated: the emulated bridges through the transport DOTLINK_TRANSPORT
+// names (hidraw unless it says "usb"; the test programs run once each way);
+// Hidraw, Usb: through that transport whatever the environment says.
+enum class EBackend { Emulated, Gated, Hidraw, Usb };
 
 class CWorkerRig {
  public:
   explicit CWorkerRig(EBackend backend = EBackend::Emulated)
-      : m_install(backend == EBackend::Gated ? static_cast<dotlink::IHidBackend*>(&gated)
+      : bridges(backend == EBackend::Usb      ? dotlink::ETransport::Usb
+                : backend == EBackend::Hidraw ? dotlink::ETransport::Hidraw
+                                              : dotlink::TransportFromEnvironment()),
+        m_install(backend == EBackend::Gated ? static_cast<dotlink::IHidBackend*>(&gated)
                                              : &bridges) {}
 
   dotlink::sim::CEmulatedBridge& AddDisplay(

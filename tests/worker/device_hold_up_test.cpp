@@ -49,6 +49,8 @@ struct Place {
   // The shortest of the hold-ups below that may cut the request or lose
   // bytes of the reply, so that the try is made again (0: none does).
   TimeNs retriedFrom;
+  // The same over the USB transport, up to 2 s.
+  TimeNs usbRetriedFrom;
 };
 
 // Where the program stands when held. A paste's content fills the bridge's
@@ -57,15 +59,22 @@ struct Place {
 // reader counts it as possibly cut. Pauses between the code's bytes are
 // harmless to the display, but a write held longer than its 600 ms
 // time-out is not known to have gone whole.
+//
+// Over USB the host controller keeps every report of the reply that the IN
+// transfers queued ahead can hold (2 s), and sends what the program has
+// queued while it is held: a paste is cut only where less line time was
+// queued than the hold-up lasted (early in the content, a few reports; at
+// its end, the whole 30,000-byte file is 1.3 s of line).
 const Place kPlaces[] = {
-    {"PasteHeader", EPlace::Header, true, CMD_WRITE_UDISK, false, 1, Ms(1000)},
+    {"PasteHeader", EPlace::Header, true, CMD_WRITE_UDISK, false, 1, Ms(1000), Ms(1000)},
     {"PasteEarlyContent", EPlace::EarlyContent, true, CMD_WRITE_UDISK, false, kContentStart + 130,
-     Ms(30)},
-    {"PasteLastPiece", EPlace::LastPiece, true, CMD_WRITE_UDISK, false, kPasteBytes - 10, Ms(45)},
-    {"CopyReplyStart", EPlace::ReplyStart, false, CMD_UDISK_READ_RESULT, true, 0, Ms(100)},
+     Ms(30), Ms(30)},
+    {"PasteLastPiece", EPlace::LastPiece, true, CMD_WRITE_UDISK, false, kPasteBytes - 10, Ms(45),
+     Ms(2000)},
+    {"CopyReplyStart", EPlace::ReplyStart, false, CMD_UDISK_READ_RESULT, true, 0, Ms(100), 0},
     {"CopyReplyMiddle", EPlace::ReplyMiddle, false, CMD_UDISK_READ_RESULT, true, kReplyBytes / 2,
-     Ms(100)},
-    {"CopyReplyEnd", EPlace::ReplyEnd, false, CMD_UDISK_READ_RESULT, true, kReplyBytes - 10, 0},
+     Ms(100), 0},
+    {"CopyReplyEnd", EPlace::ReplyEnd, false, CMD_UDISK_READ_RESULT, true, kReplyBytes - 10, 0, 0},
 };
 
 const TimeNs kLengths[] = {Ms(10), Ms(30), Ms(45), Ms(100), Ms(250), Ms(1000)};
@@ -79,8 +88,9 @@ class DeviceHoldUpTest : public ::testing::Test {
 
   // One transfer held `length` at `place`, `times` tries in a row; returns
   // the value posted and checks what the display or the buffer holds.
-  std::int32_t Run(const Place& place, TimeNs length, int times, std::uint32_t* heldTries) {
-    CWorkerRig rig;
+  std::int32_t Run(const Place& place, TimeNs length, int times, std::uint32_t* heldTries,
+                   EBackend backend = EBackend::Emulated) {
+    CWorkerRig rig(backend);
     dotlink::sim::CEmulatedBridge& bridge = rig.AddDisplay(BridgeOptions());
     if (!place.paste) {
       EXPECT_TRUE(bridge.UseMemoryStorage(StorageId::UDisk).AddFile(kPath, m_content));
@@ -125,7 +135,7 @@ TEST_F(DeviceHoldUpTest, AHoldUpOnceEndsWholeAfterAtMostOneMoreTry) {
     for (const TimeNs length : kLengths) {
       SCOPED_TRACE(std::string(place.name) + " held " + std::to_string(length / Ms(1)) + " ms");
       std::uint32_t held = 0;
-      const std::int32_t value = Run(place, length, 1, &held);
+      const std::int32_t value = Run(place, length, 1, &held, EBackend::Hidraw);
       const bool retried = place.retriedFrom != 0 && length >= place.retriedFrom;
       EXPECT_EQ(held, retried ? 1u : 0u);
       if (place.paste) {
@@ -144,7 +154,7 @@ TEST_F(DeviceHoldUpTest, AHoldUpAtEveryTryIsReportedAsSuch) {
     for (const TimeNs length : {Ms(10), Ms(250)}) {
       SCOPED_TRACE(std::string(place.name) + " held " + std::to_string(length / Ms(1)) + " ms");
       std::uint32_t held = 0;
-      const std::int32_t value = Run(place, length, kHeldUpTries, &held);
+      const std::int32_t value = Run(place, length, kHeldUpTries, &held, EBackend::Hidraw);
       const bool cuts = place.retriedFrom != 0 && length >= place.retriedFrom;
       if (cuts) {
         EXPECT_EQ(value, dotlink::kResultHeldUp);
@@ -158,12 +168,30 @@ TEST_F(DeviceHoldUpTest, AHoldUpAtEveryTryIsReportedAsSuch) {
   }
 }
 
+// Over USB: a reply held up to 2 s goes through whole at the first try, and
+// so does a paste as long as the line has content queued for the whole
+// hold-up. Between the code's paced bytes the program paces the line itself,
+// so there the display's patience still sets the limit.
+TEST_F(DeviceHoldUpTest, OverUsbTheQueuedTransfersCarryAHoldUpOfTwoSeconds) {
+  for (const Place& place : kPlaces) {
+    for (const TimeNs length : {Ms(45), Ms(100), Ms(500), Ms(1000), Ms(2000)}) {
+      SCOPED_TRACE(std::string(place.name) + " held " + std::to_string(length / Ms(1)) + " ms");
+      std::uint32_t held = 0;
+      const std::int32_t value = Run(place, length, 1, &held, EBackend::Usb);
+      const bool retried = place.usbRetriedFrom != 0 && length >= place.usbRetriedFrom;
+      EXPECT_EQ(held, retried ? 1u : 0u);
+      EXPECT_EQ(value,
+                place.paste ? dotlink::kWriteStored : static_cast<std::int32_t>(kReplyBytes));
+    }
+  }
+}
+
 // The faults are real: a reader away 100 ms in the middle of a reply loses
 // reports in the system's queue, and a writer held 45 ms before its last
 // piece leaves the display with a cut file under the name.
 TEST_F(DeviceHoldUpTest, TheEmulatedPartsCutWhatAHoldUpCuts) {
   {
-    CWorkerRig rig;
+    CWorkerRig rig(EBackend::Hidraw);
     dotlink::sim::CEmulatedBridge& bridge = rig.AddDisplay(BridgeOptions());
     ASSERT_TRUE(bridge.UseMemoryStorage(StorageId::UDisk).AddFile(kPath, m_content));
     ASSERT_EQ(rig.Connect(), 0);
@@ -172,7 +200,7 @@ TEST_F(DeviceHoldUpTest, TheEmulatedPartsCutWhatAHoldUpCuts) {
     EXPECT_GT(bridge.DroppedReports(), 30u);
   }
   {
-    CWorkerRig rig;
+    CWorkerRig rig(EBackend::Hidraw);
     dotlink::sim::CEmulatedBridge& bridge = rig.AddDisplay(BridgeOptions());
     ASSERT_EQ(rig.Connect(), 0);
     // Every try cut: what stays on the display is a part of the file.
