@@ -78,6 +78,8 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     SuspendIfRequested();
     return kExitNoDisplay;
   }
+  if (line.verbose)
+    std::fprintf(stderr, "dotlink-cli: transport: %s\n", session.Transport().c_str());
   SuspendIfRequested();
   if (InterruptRequested()) return Interrupted();
 

@@ -40,6 +40,7 @@ class CSession final : public IDisplaySession {
   bool Connect();
   // What the last connect attempt met; read it after Connect failed.
   const ProbeReport& Probe() const { return m_worker.m_port.Probe(); }
+  const std::string& Transport() const { return m_worker.m_port.Transport(); }
   // What the worker got when it asked for real-time scheduling.
   RealtimeScheduling Realtime() const { return m_worker.Realtime(); }
 

@@ -52,6 +52,8 @@ class IHidDevice {
   // Drops the output reports written but not yet taken by the chip, before
   // a transmit purge (a device whose writes wait for the chip has none).
   virtual void DropQueuedOutput() {}
+  // The door the device is reached through, for logs: "hidraw" or "usb".
+  virtual const char* TransportName() const { return "hidraw"; }
 };
 
 class IHidBackend {

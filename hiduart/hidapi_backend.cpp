@@ -2,10 +2,12 @@
 #include "hiduart/hidapi_backend.h"
 
 #include <hidapi/hidapi.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "hiduart/usb_claims.h"
+#include "hiduart/usb_sysfs.h"
 #include "hiduart/wide_to_utf8.h"
 
 namespace dotlink {
@@ -109,9 +111,16 @@ class CHidapiBackend final : public IHidBackend {
     return CountUsbDevicesClaimedElsewhere(kSysUsbDevices, vendorId, productId);
   }
 
-  // The hidraw node itself (hidapi's path is the node's): whoever may use
-  // the bridge can open it, and it is the same file for every user.
-  std::string LockPath(const std::string& path) override { return path; }
+  // The USB device's usbfs node, which a program on the USB transport locks
+  // too, so one Dotlink program holds a display over either transport; the
+  // hidraw node itself (hidapi's path is the node's) where that cannot be
+  // read. Whoever may use the bridge can open either, and each is the same
+  // file for every user.
+  std::string LockPath(const std::string& path) override {
+    const std::string usbNode = UsbDeviceNodeOfHidraw(kSysClassHidraw, kSysUsbDevices, path);
+    if (!usbNode.empty() && ::access(usbNode.c_str(), R_OK) == 0) return usbNode;
+    return path;
+  }
 
  private:
   const bool m_bInitialised;

@@ -168,6 +168,10 @@ HID_UART_STATUS HidUart_GetOpenedString(HID_UART_DEVICE device, char* deviceStri
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
   if (deviceString == nullptr) return HID_UART_INVALID_PARAMETER;
   deviceString[0] = '\0';
+  if (options == HID_UART_GET_TRANSPORT_STR) {
+    CopyDeviceString(device->m_pDevice->TransportName(), deviceString);
+    return HID_UART_SUCCESS;
+  }
   if (options < HID_UART_GET_VID_STR || options > HID_UART_GET_PRODUCT_STR) {
     return HID_UART_INVALID_PARAMETER;
   }

@@ -53,6 +53,9 @@ enum : std::uint32_t {
   HID_UART_GET_SERIAL_STR = 0x04,
   HID_UART_GET_MANUFACTURER_STR = 0x05,
   HID_UART_GET_PRODUCT_STR = 0x06,
+  // Dotlink's own, HidUart_GetOpenedString only: the transport the device
+  // is reached through, "hidraw" or "usb".
+  HID_UART_GET_TRANSPORT_STR = 0x07,
 };
 // Size of the buffer HidUart_GetString fills, terminator included.
 constexpr std::uint32_t HID_UART_DEVICE_STRLEN = 260;

@@ -47,6 +47,7 @@ class CUsbHidDevice final : public IHidDevice {
   int GetFeatureReport(std::uint8_t* data, std::size_t length) override;
   std::size_t InputQueueReports() const override { return m_nInQueued + m_nReady; }
   void DropQueuedOutput() override;
+  const char* TransportName() const override { return "usb"; }
 
  private:
   using Buffer = std::array<std::uint8_t, kUsbReportBytes>;

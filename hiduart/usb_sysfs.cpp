@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -126,6 +127,24 @@ std::string UsbDeviceNodePath(const std::string& usbDevicesDir, const std::strin
   char node[32];
   std::snprintf(node, sizeof node, "/dev/bus/usb/%03ld/%03ld", busNumber, deviceNumber);
   return node;
+}
+
+std::string UsbDeviceNodeOfHidraw(const std::string& hidrawDir, const std::string& usbDevicesDir,
+                                  const std::string& hidrawNode) {
+  const std::size_t slash = hidrawNode.rfind('/');
+  const std::string name = slash == std::string::npos ? hidrawNode : hidrawNode.substr(slash + 1);
+  if (name.rfind("hidraw", 0) != 0 || name.find("..") != std::string::npos) return std::string();
+  std::error_code error;
+  const std::filesystem::path hid =
+      std::filesystem::canonical(std::filesystem::path(hidrawDir) / name / "device", error);
+  if (error) return std::string();
+  // The HID device's parent is the interface, named after its USB device
+  // ("1-1.2:1.0" of "1-1.2").
+  const std::string interface = hid.parent_path().filename().string();
+  const std::size_t colon = interface.find(':');
+  if (colon == std::string::npos) return std::string();
+  return UsbDeviceNodePath(usbDevicesDir,
+                           std::string(kUsbPathPrefix) + interface.substr(0, colon));
 }
 
 std::vector<UsbBridgeInfo> ListUsbBridges(const std::string& usbDevicesDir, std::uint16_t vendorId,

@@ -31,6 +31,16 @@ bool ParseUsbPath(const std::string& path, int* bus, std::vector<int>* ports);
 // malformed or the device is not listed.
 std::string UsbDeviceNodePath(const std::string& usbDevicesDir, const std::string& path);
 
+// The system's list of hidraw nodes.
+constexpr const char* kSysClassHidraw = "/sys/class/hidraw";
+
+// The usbfs node of the USB device a hidraw node belongs to
+// ("/dev/hidraw3" -> "/dev/bus/usb/001/007"), through `hidrawDir`'s
+// "<node>/device" link (the HID device under the USB interface under the
+// USB device); "" when it is not a USB device's or cannot be read.
+std::string UsbDeviceNodeOfHidraw(const std::string& hidrawDir, const std::string& usbDevicesDir,
+                                  const std::string& hidrawNode);
+
 // Reading sysfs, shared with the look for bridges claimed elsewhere.
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> SysfsFolderNames(const std::string& dir);

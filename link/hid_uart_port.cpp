@@ -56,6 +56,9 @@ bool CHidUartPort::OpenAndSend(const std::uint8_t* data, std::uint32_t length,
           char path[kDeviceStringSize] = {};
           HidUart_GetOpenedString(m_hDevice, path, HID_UART_GET_PATH_STR);
           m_strOpenPath = path;
+          char transport[kDeviceStringSize] = {};
+          HidUart_GetOpenedString(m_hDevice, transport, HID_UART_GET_TRANSPORT_STR);
+          m_strTransport = transport;
           ++m_nDeviceIndex;
           return true;
         }
@@ -181,6 +184,7 @@ void CHidUartPort::NoteOpenFailure(HID_UART_STATUS status) {
 
 bool CHidUartPort::Close() {
   m_strOpenPath.clear();
+  m_strTransport.clear();
   if (m_hDevice != nullptr) {
     HidUart_FlushBuffers(m_hDevice, true, true);
     HidUart_Close(m_hDevice);

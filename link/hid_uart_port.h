@@ -64,6 +64,8 @@ class CHidUartPort {
   // The path of the bridge OpenAndSend left open (empty until one took the
   // probe, and after Close).
   const std::string& OpenPath() const { return m_strOpenPath; }
+  // The transport that carries it, "hidraw" or "usb" (empty when closed).
+  const std::string& Transport() const { return m_strTransport; }
   // The paths of the supported bridges attached now: nothing is opened and
   // no device number changes, so any thread may look, at any time.
   static std::vector<std::string> AttachedBridges();
@@ -90,6 +92,7 @@ class CHidUartPort {
   dotlink::CStopSignal* m_pStop = nullptr;
   dotlink::ProbeReport m_probe;
   std::string m_strOpenPath;
+  std::string m_strTransport;
   std::uint32_t m_nCutRequests = 0;
   std::uint32_t m_nIncompleteReplies = 0;
 };

@@ -190,8 +190,8 @@ TEST_F(CliTest, ExitStatusesForUsageAndForNoDisplay) {
   EXPECT_EQ(empty.out, "");
 }
 
-// --verbose adds one line on standard error, after the connect: whether the
-// worker got real-time scheduling. The worker asks either way; the listing
+// --verbose adds two lines on standard error, after the connect: whether the
+// worker got real-time scheduling, and the transport. The worker asks either way; the listing
 // is the same.
 TEST_F(CliTest, VerboseSaysWhetherTheWorkerRunsWithRealtimePriority) {
   realtime_test::CPrivateBus bus;
@@ -218,7 +218,11 @@ TEST_F(CliTest, VerboseSaysWhetherTheWorkerRunsWithRealtimePriority) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, listing);
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.verbose ? 1 : 0) << run.err;
+    // Then the transport that carries the display.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.verbose ? 2 : 0) << run.err;
+    if (c.verbose) {
+      EXPECT_NE(run.err.find("\ndotlink-cli: transport: hidraw\n"), std::string::npos);
+    }
     const auto requests = fake.Requests();
     ASSERT_EQ(requests.size(), c.requests);
     // The program's worker thread asked, not the test.

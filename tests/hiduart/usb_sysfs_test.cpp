@@ -166,6 +166,34 @@ TEST_F(UsbSysfsTest, TheDeviceNodeComesFromTheBusAndDeviceNumbers) {
   }
 }
 
+// The hidraw node's "device" link leads to the HID device under the USB
+// interface under the USB device, whose numbers name the usbfs node both
+// transports lock.
+TEST_F(UsbSysfsTest, AHidrawNodeLeadsToItsUsbDevicesNode) {
+  Add({"1-1.2", "10c4", "ea80", "usbhid"});
+  Write(Devices() / "1-1.2" / "busnum", "1");
+  Write(Devices() / "1-1.2" / "devnum", "7");
+  const fs::path hid = Devices() / "1-1.2:1.0" / "0003:10C4:EA80.0001";
+  fs::create_directories(hid);
+  fs::create_directories(m_root / "hidraw" / "hidraw3");
+  fs::create_directory_symlink(hid, m_root / "hidraw" / "hidraw3" / "device");
+  fs::create_directories(m_root / "hidraw" / "hidraw4");  // no device link
+  const std::string hidraw = (m_root / "hidraw").string();
+  const struct {
+    const char* node;
+    const char* usb;
+  } cases[] = {{"/dev/hidraw3", "/dev/bus/usb/001/007"},
+               {"hidraw3", "/dev/bus/usb/001/007"},
+               {"/dev/hidraw4", ""},
+               {"/dev/hidraw9", ""},
+               {"/dev/hidraw..", ""},
+               {"/dev/sda", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(dotlink::UsbDeviceNodeOfHidraw(hidraw, Devices().string(), c.node), c.usb);
+  }
+}
+
 TEST(UsbPath, ReadsBusAndPorts) {
   const struct {
     const char* path;

@@ -326,7 +326,7 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
     ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
     return;
   }
-  VerboseLog("connect: a display answered");
+  VerboseLog("connect: a display answered; transport: " + m_thread.m_port.Transport());
   m_strBridgePath = m_thread.m_port.OpenPath();
   // "Opening..." stays up until the top level arrives.
   m_strCurDir = "\\";
