@@ -144,6 +144,7 @@ void CEmulatedBridge::ReleaseUsb() {
   m_usbOut.clear();
   m_usbOutDone.clear();
   m_usbLastOutFrame = -kFrame;
+  m_usbOutTakenAt = -1;
   m_rx.SetQueueReports(kSystemInputQueueReports);
 }
 
@@ -157,6 +158,7 @@ void CEmulatedBridge::Replug() {
   m_settings = UartSettings();
   m_tx.Clear();
   m_rx.Clear();
+  m_usbOutTakenAt = -1;
   m_nRequestBytes = 0;
   m_nReplyBytes = 0;
   m_display.Restart();
@@ -359,7 +361,13 @@ std::string CEmulatedBridge::Driver() {
 
 // ---- The host controller -------------------------------------------------------
 
-TimeNs CEmulatedBridge::NextOutTakenAt() const {
+TimeNs CEmulatedBridge::NextOutTakenAt() {
+  if (m_usbOutTakenAt >= 0) return m_usbOutTakenAt;
+  m_usbOutTakenAt = WorkOutNextOutTakenAt();
+  return m_usbOutTakenAt;
+}
+
+TimeNs CEmulatedBridge::WorkOutNextOutTakenAt() const {
   if (m_usbOut.empty()) return kNever;
   const QueuedOut& out = m_usbOut.front();
   const TimeNs from = CeilFrame(std::max(out.submittedAt, m_usbLastOutFrame + kFrame));
@@ -374,6 +382,7 @@ TimeNs CEmulatedBridge::NextOutTakenAt() const {
 void CEmulatedBridge::TakeOut(TimeNs at) {
   const QueuedOut out = m_usbOut.front();
   m_usbOut.pop_front();
+  m_usbOutTakenAt = -1;
   m_usbLastOutFrame = at;
   UsbCompletion done{out.tag, false, UsbTransferStatus::Completed, out.length};
   const std::size_t count = out.data[0];
@@ -415,6 +424,7 @@ bool CEmulatedBridge::SubmitOut(std::uint64_t handle, std::uint32_t tag, const s
     }
   }
   m_usbOut.push_back(QueuedOut{tag, data, length, now});
+  m_usbOutTakenAt = -1;
   return true;
 }
 
@@ -426,6 +436,7 @@ void CEmulatedBridge::CancelOut(std::uint64_t handle) {
     m_usbOutDone.push_back(UsbCompletion{out.tag, false, UsbTransferStatus::Cancelled, 0});
   }
   m_usbOut.clear();
+  m_usbOutTakenAt = -1;
 }
 
 int CEmulatedBridge::Reap(std::uint64_t handle, UsbCompletion* out, std::size_t max,
@@ -571,6 +582,7 @@ int CEmulatedBridge::SendFeatureReport(std::uint64_t handle, const std::uint8_t*
   const TimeNs now = Clock().Now();
   Advance(now);
   if (!IsAlive(handle) || data == nullptr || length == 0) return -1;
+  m_usbOutTakenAt = -1;  // its buffer or UART may change
   // The chip parses its reports with the same decoders the host side is
   // tested against; a report they refuse fails as the chip's would.
   switch (data[0]) {

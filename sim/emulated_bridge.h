@@ -153,8 +153,11 @@ class CEmulatedBridge {
   bool HoldUpMatches(bool inReply, std::uint64_t first, std::size_t count) const;
   // When the chip takes the oldest queued OUT transfer (kNever: none), and
   // taking it.
-  TimeNs NextOutTakenAt() const;
+  // Kept until the chip's buffer, the queue or the UART changes: the byte
+  // events between cannot move it.
+  TimeNs NextOutTakenAt();
   void TakeOut(TimeNs at);
+  TimeNs WorkOutNextOutTakenAt() const;
   // Unplugs when the fault's byte count has crossed the line by `t`.
   bool UnplugIfDue(TimeNs t);
   void UnplugNow();
@@ -205,6 +208,7 @@ class CEmulatedBridge {
   std::deque<QueuedOut> m_usbOut;
   std::vector<UsbCompletion> m_usbOutDone;
   TimeNs m_usbLastOutFrame = -1;  // the frame the chip last took a report in
+  TimeNs m_usbOutTakenAt = -1;    // NextOutTakenAt's answer; -1: to be worked out
 };
 
 }  // namespace dotlink::sim
