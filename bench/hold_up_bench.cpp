@@ -62,6 +62,8 @@ constexpr std::uint64_t kCopyReplyBytes = 3 + kCopySize;
 constexpr TimeNs kLongestStep = Ms(200);
 
 int g_failures = 0;
+// One line per transport and place, printed after the tables.
+std::vector<std::string> g_summary;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -109,7 +111,8 @@ struct Outcome {
 // the real one); one transfer per rig, so no run leaves anything to the next.
 class CRig {
  public:
-  CRig(dotlink::IClock* clock, const Bytes& copyContent) : m_backend(m_bridges), m_hWnd(&m_window) {
+  CRig(dotlink::IClock* clock, const Bytes& copyContent, dotlink::ETransport transport)
+      : m_bridges(transport), m_backend(m_bridges), m_hWnd(&m_window) {
     dotlink::SetClock(clock);
     dotlink::SetHidBackend(&m_backend);
     g_pMainWnd = &m_hWnd;
@@ -197,8 +200,9 @@ HoldUp HoldAt(const Place& place, TimeNs length) {
   return hold;
 }
 
-Outcome RunOnce(dotlink::IClock* clock, const Files& files, bool paste, const HoldUp& hold) {
-  CRig rig(clock, files.copyContent);
+Outcome RunOnce(dotlink::IClock* clock, const Files& files, bool paste, const HoldUp& hold,
+                dotlink::ETransport transport = dotlink::ETransport::Hidraw) {
+  CRig rig(clock, files.copyContent, transport);
   if (!rig.Ready()) {
     std::fprintf(stderr, "the emulated display did not connect\n");
     std::exit(2);
@@ -265,6 +269,40 @@ void Tolerance(const Files& files, const Place& place) {
   }
   std::printf("| %-33s | %10lld ms | %10s | %10s | %-22s | %-4s |\n", place.name, ms(longestWhole),
               retried.c_str(), dropped.c_str(), near, ok ? "ok" : "FAIL");
+  g_summary.push_back("longest hold-up without a retry: hidraw " + std::string(place.name) + " " +
+                      std::to_string(ms(longestWhole)) + " ms");
+}
+
+// Over the USB transport the host controller carries seconds: the longest
+// hold-up without a retry, to 1 ms, found by halving between 1 ms and
+// kUsbLongest (every transfer must still end whole, and the one 1 ms longer
+// must be retried).
+constexpr TimeNs kUsbLongest = Ms(2000);
+
+void UsbTolerance(const Files& files, const Place& place) {
+  dotlink::CVirtualClock clock;
+  bool ok = true;
+  const auto run = [&](TimeNs length) {
+    const Outcome o =
+        RunOnce(&clock, files, place.paste, HoldAt(place, length), dotlink::ETransport::Usb);
+    if (o.holdUpsDone != 1 || !o.whole) ok = false;
+    return o.heldUpTries == 0;
+  };
+  TimeNs whole = 0;  // the longest known to pass
+  TimeNs retried = kUsbLongest + Ms(1);
+  if (run(kUsbLongest)) {
+    whole = kUsbLongest;
+  } else {
+    while (retried - whole > Ms(1)) {
+      const TimeNs middle = (whole + retried) / Ms(2) * Ms(1);
+      (run(middle) ? whole : retried) = middle;
+    }
+  }
+  if (!ok) ++g_failures;
+  const long long ms = static_cast<long long>(whole / Ms(1));
+  g_summary.push_back("longest hold-up without a retry: usb " + std::string(place.name) + " " +
+                      (whole == kUsbLongest ? ">= " : "") + std::to_string(ms) + " ms" +
+                      (ok ? "" : " FAIL"));
 }
 
 // The unheld transfer, then each case held once 100 ms (longer than any
@@ -338,6 +376,13 @@ int main(int argc, char** argv) {
       "holds %zu). FAIL: a transfer\n  that did not end whole, a hold-up that never happened, "
       "or reports dropped in a try not made again.\n\n",
       dotlink::kRequestIdleGapMs, dotlink::kSystemInputQueueReports);
+
+  for (const Place& place : kPlaces) UsbTolerance(files, place);
+  for (const std::string& line : g_summary) std::printf("%s\n", line.c_str());
+  std::printf(
+      "  (virtual time; over usb up to 2000 ms, by halving to 1 ms; the code's paced bytes are "
+      "paced by the\n  program itself on either transport, so the display's patience sets "
+      "that limit)\n\n");
 
   dotlink::CVirtualClock clock;
   RetryCost(&clock, files);

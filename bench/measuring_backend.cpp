@@ -82,6 +82,10 @@ class CMeasuringDevice final : public dotlink::IHidDevice {
     }
     return result;
   }
+  // What the transport underneath keeps and drops, passed on as it is.
+  std::size_t InputQueueReports() const override { return m_inner->InputQueueReports(); }
+  void DropQueuedOutput() override { m_inner->DropQueuedOutput(); }
+  const char* TransportName() const override { return m_inner->TransportName(); }
   int SendFeatureReport(const std::uint8_t* data, std::size_t length) override {
     m_backend.m_nFeatures.fetch_add(1, std::memory_order_relaxed);
     m_nRequestReports = 0;

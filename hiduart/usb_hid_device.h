@@ -4,7 +4,7 @@
 // Through hidraw the system keeps 64 input reports and every output report
 // waits for the chip; a program held up a few tens of milliseconds lets a
 // reply overflow or the line run dry. Here the host controller carries the
-// stream: kUsbInTransfers IN transfers stay queued from open to close (2 s of
+// stream: kUsbInTransfers IN transfers stay queued from open to close (2.4 s of
 // input at one report per frame), each queued again as soon as its report is
 // read, and output reports go out as queued OUT transfers, up to
 // kUsbOutTransfers ahead (over 2 s of line time at the display's rate), sent
@@ -26,7 +26,7 @@
 
 namespace dotlink {
 
-constexpr std::size_t kUsbInTransfers = 2000;
+constexpr std::size_t kUsbInTransfers = 2400;
 constexpr std::size_t kUsbOutTransfers = 768;
 
 class CUsbHidDevice final : public IHidDevice {

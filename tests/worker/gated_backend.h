@@ -93,6 +93,10 @@ class CGatedBackend final : public dotlink::IHidBackend {
       m_backend.Record(EDeviceCall::GetFeature, ReportId(data, length));
       return m_inner->GetFeatureReport(data, length);
     }
+    // What the transport underneath keeps and drops, passed on as it is.
+    std::size_t InputQueueReports() const override { return m_inner->InputQueueReports(); }
+    void DropQueuedOutput() override { m_inner->DropQueuedOutput(); }
+    const char* TransportName() const override { return m_inner->TransportName(); }
 
    private:
     static int ReportId(const std::uint8_t* data, std::size_t length) {
