@@ -15,6 +15,11 @@ namespace dotlink::sim::test {
 
 class SimTest : public ::testing::Test {
  protected:
+  // The bridges reached through the transport DOTLINK_TRANSPORT names, or
+  // through `transport`.
+  SimTest() = default;
+  explicit SimTest(ETransport transport) : m_bridges(transport) {}
+
   // Adds a bridge, opens it and configures its UART the display's way.
   CEmulatedBridge& Attach(const BridgeOptions& options = BridgeOptions()) {
     CEmulatedBridge& bridge = m_bridges.AddBridge(options);

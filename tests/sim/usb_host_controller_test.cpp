@@ -17,25 +17,10 @@
 namespace dotlink::sim::test {
 namespace {
 
-class UsbHostControllerTest : public ::testing::Test {
+class UsbHostControllerTest : public SimTest {
  protected:
-  // A bridge reached through the USB transport, its UART set up the
-  // display's way.
-  CEmulatedBridge& Attach(const BridgeOptions& options = BridgeOptions()) {
-    CEmulatedBridge& bridge = m_bridges.AddBridge(options);
-    HidOpenError error = HidOpenError::Other;
-    std::unique_ptr<IHidDevice> device = m_bridges.Open(bridge.Info().path, &error);
-    EXPECT_NE(device, nullptr);
-    m_host = std::make_unique<CReportHost>(std::move(device));
-    EXPECT_TRUE(m_host->Configure(kDisplaySettings));
-    return bridge;
-  }
+  UsbHostControllerTest() : SimTest(ETransport::Usb) {}
   TimeNs Now() { return m_clock.Now(); }
-
-  CVirtualClock m_clock;
-  CScopedClock m_scopedClock{m_clock};
-  CEmulatedBridges m_bridges{ETransport::Usb};
-  std::unique_ptr<CReportHost> m_host;
 };
 
 // The interface claimed directly, as the transport sees it.
