@@ -16,12 +16,18 @@ namespace {
 
 std::atomic<IHidBackend*> g_installed{nullptr};
 
-IHidBackend& SystemBackend() {
+IHidBackend& ChooseSystemBackend() {
   if (TransportFromEnvironment() == ETransport::Usb) {
     static CUsbBackend usb(LibusbHost());
     return usb;
   }
   return HidapiBackend();
+}
+
+// Chosen once: the window looks for bridges every second.
+IHidBackend& SystemBackend() {
+  static IHidBackend& backend = ChooseSystemBackend();
+  return backend;
 }
 
 }  // namespace

@@ -16,16 +16,4 @@ ETransport TransportFromEnvironment() {
   return value == nullptr ? ETransport::Default : ParseTransport(value);
 }
 
-const char* TransportName(ETransport transport) {
-  switch (transport) {
-    case ETransport::Hidraw:
-      return "hidraw";
-    case ETransport::Usb:
-      return "usb";
-    case ETransport::Default:
-      break;
-  }
-  return "default";
-}
-
 }  // namespace dotlink

@@ -17,6 +17,5 @@ constexpr const char* kTransportVariable = "DOTLINK_TRANSPORT";
 // the default.
 ETransport ParseTransport(std::string_view text);
 ETransport TransportFromEnvironment();
-const char* TransportName(ETransport transport);  // "hidraw", "usb", "default"
 
 }  // namespace dotlink

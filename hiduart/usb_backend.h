@@ -36,7 +36,4 @@ class CUsbBackend final : public IHidBackend {
   std::vector<std::string> m_ownPaths;  // interfaces this backend holds
 };
 
-// The driver name an interface claimed through usbfs shows in sysfs.
-constexpr const char* kUsbfsDriver = "usbfs";
-
 }  // namespace dotlink

@@ -21,7 +21,7 @@ std::uint32_t CountUsbDevicesClaimedElsewhere(const std::string& usbDevicesDir,
     bool hidBound = false;
     for (const std::string& entry : entries) {
       if (entry.rfind(device + ":", 0) == 0 &&
-          SysfsDriverOf(usbDevicesDir + "/" + entry) == "usbhid")
+          SysfsDriverOf(usbDevicesDir + "/" + entry) == kUsbhidDriver)
         hidBound = true;
     }
     if (!hidBound) ++count;

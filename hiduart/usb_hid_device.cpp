@@ -132,10 +132,10 @@ int CUsbHidDevice::ReadReport(std::uint8_t* data, std::size_t length, int timeou
 }
 
 int CUsbHidDevice::SendFeatureReport(const std::uint8_t* data, std::size_t length) {
-  if (data == nullptr || length == 0 || length > 0xFFFF) return -1;
-  // SET_REPORT carries the report id first, as usbhid sends it.
+  // SET_REPORT carries the report id first, as usbhid sends it; the copy is
+  // what the control transfer may take a writable buffer from.
   std::array<std::uint8_t, kUsbReportBytes> report{};
-  if (length > report.size()) return -1;
+  if (data == nullptr || length == 0 || length > report.size()) return -1;
   std::memcpy(report.data(), data, length);
   return m_pUsb->Control(kHidRequestTypeOut, kHidSetReport, kHidFeatureReportType | data[0],
                          kBridgeInterface, report.data(), static_cast<std::uint16_t>(length));

@@ -72,6 +72,11 @@ class IUsbInterface {
                       std::uint16_t index, std::uint8_t* data, std::uint16_t length) = 0;
 };
 
+// The driver names an interface shows in sysfs: held by the kernel's HID
+// driver (hidraw lists it), or claimed by a program through usbfs.
+constexpr const char* kUsbhidDriver = "usbhid";
+constexpr const char* kUsbfsDriver = "usbfs";
+
 // A bridge on the USB bus, as listed without opening it.
 struct UsbBridgeInfo {
   HidDeviceInfo hid;  // path: "usb:BUS-PORTS" (stable while plugged in)

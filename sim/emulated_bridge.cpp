@@ -355,8 +355,40 @@ std::unique_ptr<IUsbInterface> CEmulatedBridge::Claim(HidOpenError* error) {
 
 std::string CEmulatedBridge::Driver() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_faults.claimedElsewhere || m_bUsbClaimed) return "usbfs";
-  return m_faults.noDriver ? std::string() : std::string("usbhid");
+  if (m_faults.claimedElsewhere || m_bUsbClaimed) return kUsbfsDriver;
+  return m_faults.noDriver ? std::string() : std::string(kUsbhidDriver);
+}
+
+// ---- Waiting for input ------------------------------------------------------------
+
+template <class Take>
+int CEmulatedBridge::WaitOnClock(std::uint64_t handle, int timeoutMs, Take take) {
+  const TimeNs deadline = timeoutMs < 0 ? kNever : Clock().Now() + Ms(timeoutMs);
+  while (true) {
+    TimeNs wakeAt = kNever;
+    TimeNs hold = 0;
+    int result = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const TimeNs now = Clock().Now();
+      Advance(now);
+      if (!IsAlive(handle)) return -1;
+      result = take(now, &hold);
+      if (result == 0) {
+        if (now >= deadline) return 0;
+        // Nothing can become readable before the next of these.
+        wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(),
+                           NextOutTakenAt(), deadline});
+      }
+    }
+    if (result != 0) {
+      // The program is held with what it took in its hands.
+      if (hold > 0) Clock().SleepFor(hold);
+      return result;
+    }
+    if (wakeAt == kNever) return 0;
+    Clock().SleepUntil(wakeAt, nullptr);
+  }
 }
 
 // ---- The host controller -------------------------------------------------------
@@ -442,46 +474,26 @@ void CEmulatedBridge::CancelOut(std::uint64_t handle) {
 int CEmulatedBridge::Reap(std::uint64_t handle, UsbCompletion* out, std::size_t max,
                           int timeoutMs) {
   if (out == nullptr || max == 0) return -1;
-  const TimeNs deadline = timeoutMs < 0 ? kNever : Clock().Now() + Ms(timeoutMs);
   std::array<std::uint8_t, kMaxReportData> bytes{};
-  while (true) {
-    TimeNs wakeAt = kNever;
-    TimeNs hold = 0;
+  return WaitOnClock(handle, timeoutMs, [&](TimeNs now, TimeNs* hold) {
     std::size_t count = 0;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      const TimeNs now = Clock().Now();
-      Advance(now);
-      if (!IsAlive(handle)) return -1;
-      std::size_t outs = 0;
-      while (count < max && outs < m_usbOutDone.size()) out[count++] = m_usbOutDone[outs++];
-      m_usbOutDone.erase(m_usbOutDone.begin(), m_usbOutDone.begin() + static_cast<long>(outs));
-      while (count < max && !m_usbIn.empty()) {
-        const std::size_t got = m_rx.TakeReport(now, bytes.data());
-        if (got == 0) break;
-        const QueuedIn in = m_usbIn.front();
-        m_usbIn.pop_front();
-        // Data report: id = byte count, then the bytes.
-        in.buffer[0] = static_cast<std::uint8_t>(got);
-        std::memcpy(in.buffer + 1, bytes.data(), got);
-        out[count++] = UsbCompletion{in.tag, true, UsbTransferStatus::Completed, got + 1};
-        hold += HoldAfterRead(got);
-      }
-      m_rx.SetQueueReports(m_usbIn.size());
-      if (count == 0) {
-        if (now >= deadline) return 0;
-        wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(),
-                           NextOutTakenAt(), deadline});
-      }
+    std::size_t outs = 0;
+    while (count < max && outs < m_usbOutDone.size()) out[count++] = m_usbOutDone[outs++];
+    m_usbOutDone.erase(m_usbOutDone.begin(), m_usbOutDone.begin() + static_cast<long>(outs));
+    while (count < max && !m_usbIn.empty()) {
+      const std::size_t got = m_rx.TakeReport(now, bytes.data());
+      if (got == 0) break;
+      const QueuedIn in = m_usbIn.front();
+      m_usbIn.pop_front();
+      // Data report: id = byte count, then the bytes.
+      in.buffer[0] = static_cast<std::uint8_t>(got);
+      std::memcpy(in.buffer + 1, bytes.data(), got);
+      out[count++] = UsbCompletion{in.tag, true, UsbTransferStatus::Completed, got + 1};
+      *hold += HoldAfterRead(got);
     }
-    if (count != 0) {
-      // The program is held with the reports in its hands.
-      if (hold > 0) Clock().SleepFor(hold);
-      return static_cast<int>(count);
-    }
-    if (wakeAt == kNever) return 0;
-    Clock().SleepUntil(wakeAt, nullptr);
-  }
+    m_rx.SetQueueReports(m_usbIn.size());
+    return static_cast<int>(count);
+  });
 }
 
 int CEmulatedBridge::Control(std::uint64_t handle, std::uint8_t requestType, std::uint8_t request,
@@ -541,39 +553,17 @@ int CEmulatedBridge::WriteReport(std::uint64_t handle, const std::uint8_t* data,
 int CEmulatedBridge::ReadReport(std::uint64_t handle, std::uint8_t* data, std::size_t length,
                                 int timeoutMs) {
   if (data == nullptr || length == 0) return -1;
-  const TimeNs deadline = timeoutMs < 0 ? kNever : Clock().Now() + Ms(timeoutMs);
   std::array<std::uint8_t, kMaxReportData> bytes{};
-  while (true) {
-    TimeNs wakeAt = kNever;
-    TimeNs hold = 0;
-    int result = 0;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      const TimeNs now = Clock().Now();
-      Advance(now);
-      if (!IsAlive(handle)) return -1;
-      const std::size_t count = m_rx.TakeReport(now, bytes.data());
-      if (count != 0) {
-        // Data report, as written above; cut to the caller's buffer.
-        data[0] = static_cast<std::uint8_t>(count);
-        const std::size_t copied = std::min(count, length - 1);
-        if (copied != 0) std::memcpy(data + 1, bytes.data(), copied);
-        result = static_cast<int>(copied + 1);
-        hold = HoldAfterRead(count);
-      } else {
-        if (now >= deadline) return 0;
-        // Nothing can become readable before the next of these.
-        wakeAt = std::min({m_rx.NextReportAt(), m_tx.NextDone(), m_display.Deadline(), deadline});
-      }
-    }
-    if (result != 0) {
-      // The program is held with the report in its hands.
-      if (hold > 0) Clock().SleepFor(hold);
-      return result;
-    }
-    if (wakeAt == kNever) return 0;
-    Clock().SleepUntil(wakeAt, nullptr);
-  }
+  return WaitOnClock(handle, timeoutMs, [&](TimeNs now, TimeNs* hold) {
+    const std::size_t count = m_rx.TakeReport(now, bytes.data());
+    if (count == 0) return 0;
+    // Data report, as written above; cut to the caller's buffer.
+    data[0] = static_cast<std::uint8_t>(count);
+    const std::size_t copied = std::min(count, length - 1);
+    if (copied != 0) std::memcpy(data + 1, bytes.data(), copied);
+    *hold = HoldAfterRead(count);
+    return static_cast<int>(copied + 1);
+  });
 }
 
 int CEmulatedBridge::SendFeatureReport(std::uint64_t handle, const std::uint8_t* data,

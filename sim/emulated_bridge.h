@@ -161,6 +161,12 @@ class CEmulatedBridge {
   // Unplugs when the fault's byte count has crossed the line by `t`.
   bool UnplugIfDue(TimeNs t);
   void UnplugNow();
+  // Waits on the clock, up to `timeoutMs` (negative: for whatever is on its
+  // way), until `take(now, &hold)` (called with m_mutex held) takes input and
+  // returns its non-zero result; then holds the program `hold`. 0 when the
+  // time ran out or nothing is coming, -1 when the device is gone.
+  template <class Take>
+  int WaitOnClock(std::uint64_t handle, int timeoutMs, Take take);
   // Forgets the claimed interface and its transfers.
   void ReleaseUsb();
 

@@ -74,19 +74,28 @@ void CEmulatedBridges::FollowMarkers() {
   }
 }
 
-std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
+std::vector<UsbBridgeInfo> CEmulatedBridges::PluggedIn(std::uint16_t vendorId,
                                                        std::uint16_t productId) {
-  if (m_bUsb) return m_usbBackend.Enumerate(vendorId, productId);
   FollowMarkers();
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::vector<HidDeviceInfo> found;
+  std::vector<UsbBridgeInfo> found;
   for (const auto& bridge : m_bridges) {
     const HidDeviceInfo& info = bridge->Info();
     if ((vendorId == 0 || info.vendorId == vendorId) &&
-        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn() &&
-        bridge->Driver() == "usbhid") {
-      found.push_back(info);
+        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn()) {
+      found.push_back(UsbBridgeInfo{info, bridge->Driver()});
     }
+  }
+  return found;
+}
+
+std::vector<HidDeviceInfo> CEmulatedBridges::Enumerate(std::uint16_t vendorId,
+                                                       std::uint16_t productId) {
+  if (m_bUsb) return m_usbBackend.Enumerate(vendorId, productId);
+  // hidraw shows the bridges usbhid holds.
+  std::vector<HidDeviceInfo> found;
+  for (UsbBridgeInfo& bridge : PluggedIn(vendorId, productId)) {
+    if (bridge.driver == kUsbhidDriver) found.push_back(std::move(bridge.hid));
   }
   return found;
 }
@@ -114,33 +123,16 @@ std::string CEmulatedBridges::BridgeLockPath(const std::string& path) {
 std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
                                                       std::uint16_t productId) {
   if (m_bUsb) return m_usbBackend.CountClaimedElsewhere(vendorId, productId);
-  FollowMarkers();
-  std::lock_guard<std::mutex> lock(m_mutex);
   std::uint32_t count = 0;
-  for (const auto& bridge : m_bridges) {
-    const HidDeviceInfo& info = bridge->Info();
-    if ((vendorId == 0 || info.vendorId == vendorId) &&
-        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn() &&
-        bridge->IsClaimedElsewhere()) {
-      ++count;
-    }
+  for (const UsbBridgeInfo& bridge : PluggedIn(vendorId, productId)) {
+    if (bridge.driver == kUsbfsDriver) ++count;
   }
   return count;
 }
 
 std::vector<UsbBridgeInfo> CEmulatedBridges::CUsbHost::Enumerate(std::uint16_t vendorId,
                                                                  std::uint16_t productId) {
-  m_bridges.FollowMarkers();
-  std::lock_guard<std::mutex> lock(m_bridges.m_mutex);
-  std::vector<UsbBridgeInfo> found;
-  for (const auto& bridge : m_bridges.m_bridges) {
-    const HidDeviceInfo& info = bridge->Info();
-    if ((vendorId == 0 || info.vendorId == vendorId) &&
-        (productId == 0 || info.productId == productId) && bridge->IsPluggedIn()) {
-      found.push_back(UsbBridgeInfo{info, bridge->Driver()});
-    }
-  }
-  return found;
+  return m_bridges.PluggedIn(vendorId, productId);
 }
 
 std::unique_ptr<IUsbInterface> CEmulatedBridges::CUsbHost::Claim(const std::string& path,

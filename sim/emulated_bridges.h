@@ -55,7 +55,6 @@ class CEmulatedBridges final : public IHidBackend {
   CEmulatedBridges() : CEmulatedBridges(TransportFromEnvironment()) {}
   explicit CEmulatedBridges(ETransport transport)
       : m_bUsb(transport == ETransport::Usb), m_usbHost(*this), m_usbBackend(m_usbHost) {}
-  bool UsesUsbTransport() const { return m_bUsb; }
 
   CEmulatedBridge& AddBridge(const BridgeOptions& options = BridgeOptions());
   std::size_t Count() const;
@@ -93,6 +92,9 @@ class CEmulatedBridges final : public IHidBackend {
 
   // Plugs each bridge with a marker in or out as its marker says.
   void FollowMarkers();
+  // The plugged-in bridges with these ids (0: any) and their interfaces'
+  // drivers, in the order they were added.
+  std::vector<UsbBridgeInfo> PluggedIn(std::uint16_t vendorId, std::uint16_t productId);
   std::string BridgeLockPath(const std::string& path);
 
   const bool m_bUsb;
