@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The process-wide choice of HID backend: the system's unless someone
-// installed another. The system's is hidraw (hidapi), or the bridge's
-// interface claimed through usbfs when DOTLINK_TRANSPORT says "usb".
+// installed another. The system's claims each bridge's interface through
+// usbfs where it can and falls back on hidraw (hidapi) where it cannot;
+// DOTLINK_TRANSPORT=usb|hidraw forces one.
 #include <atomic>
 
+#include "hiduart/auto_transport.h"
 #include "hiduart/hid_device.h"
 #include "hiduart/hidapi_backend.h"
 #include "hiduart/libusb_host.h"
@@ -17,11 +19,17 @@ namespace {
 std::atomic<IHidBackend*> g_installed{nullptr};
 
 IHidBackend& ChooseSystemBackend() {
-  if (TransportFromEnvironment() == ETransport::Usb) {
-    static CUsbBackend usb(LibusbHost());
-    return usb;
+  const ETransport forced = TransportFromEnvironment();
+  if (forced == ETransport::Hidraw) {
+    // libusb is not even started: the user may be ruling it out.
+    static CNamedTransportBackend hidraw(HidapiBackend(),
+                                         std::string("hidraw (") + kTransportVariable + "=hidraw)");
+    return hidraw;
   }
-  return HidapiBackend();
+  static CUsbBackend usb(LibusbHost());
+  if (forced == ETransport::Usb) return usb;
+  static CAutoTransportBackend either(usb, HidapiBackend());
+  return either;
 }
 
 // Chosen once: the window looks for bridges every second.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ class IHidBackend {
   // The file whose lock stands for the device at `path` between Dotlink
   // programs (see bridge_lock.h); empty when no other program can reach it.
   virtual std::string LockPath(const std::string& /*path*/) { return std::string(); }
+  // Calls `changed` whenever a bridge may have been plugged in or pulled
+  // out, on a thread of the backend's own, until called again with an
+  // empty function. False when the backend tells no such events: then
+  // whoever waits for a bridge must look now and then.
+  virtual bool WatchPlugs(std::function<void()> /*changed*/) { return false; }
 };
 
 // The backend the bridge operations use. hidapi unless a test, the demo or

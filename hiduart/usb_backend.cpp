@@ -51,6 +51,11 @@ std::unique_ptr<IHidDevice> CUsbBackend::Open(const std::string& path, HidOpenEr
   return device;
 }
 
+std::size_t CUsbBackend::Held() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_ownPaths.size();
+}
+
 bool CUsbBackend::IsOwn(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
   return std::find(m_ownPaths.begin(), m_ownPaths.end(), path) != m_ownPaths.end();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hiduart/hid_device.h"
@@ -27,6 +28,11 @@ class CUsbBackend final : public IHidBackend {
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
   std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
   std::string LockPath(const std::string& path) override { return m_host.LockPath(path); }
+  bool WatchPlugs(std::function<void()> changed) override {
+    return m_host.WatchPlugs(std::move(changed));
+  }
+  // Bridges this backend holds open now.
+  std::size_t Held();
 
  private:
   bool IsOwn(const std::string& path);

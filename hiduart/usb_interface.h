@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ class IUsbHost {
   // The file whose lock stands for the bridge at `path` between Dotlink
   // programs (see bridge_lock.h); empty when no other program can reach it.
   virtual std::string LockPath(const std::string& /*path*/) { return std::string(); }
+  // As IHidBackend::WatchPlugs: `changed` on the host's own thread at every
+  // device plugged in or pulled out, until an empty function is given.
+  virtual bool WatchPlugs(std::function<void()> /*changed*/) { return false; }
 };
 
 }  // namespace dotlink
