@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/clock.h"
 #include "hiduart/bridge_lock.h"
@@ -184,6 +185,11 @@ HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uin
   if (paths == nullptr) return HID_UART_INVALID_PARAMETER;
   *paths = dotlink::AttachedBridgePaths(vid, pid);
   return HID_UART_SUCCESS;
+}
+
+HID_UART_STATUS HidUart_WatchPlugs(std::function<void()> changed) {
+  return dotlink::HidBackend().WatchPlugs(std::move(changed)) ? HID_UART_SUCCESS
+                                                              : HID_UART_DEVICE_NOT_SUPPORTED;
 }
 
 HID_UART_STATUS HidUart_Open(HID_UART_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,

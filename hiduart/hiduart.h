@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,13 @@ HID_UART_STATUS HidUart_GetString(std::uint32_t deviceNum, std::uint16_t vid, st
 // without opening anything: a look for bridges that come and go.
 HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uint16_t vid,
                                        std::uint16_t pid);
+
+// Dotlink's own. Calls `changed`, on a thread of the system's own,
+// whenever a bridge may have been plugged in or pulled out, until called
+// again with an empty function (which returns once no call is under way).
+// HID_UART_SUCCESS when such events are told; otherwise whoever waits for
+// a bridge must look now and then (HID_UART_DEVICE_NOT_SUPPORTED).
+HID_UART_STATUS HidUart_WatchPlugs(std::function<void()> changed);
 
 // Copies one string of the opened device, as it was listed when it was
 // opened, into `deviceString` (at least HID_UART_DEVICE_STRLEN bytes).

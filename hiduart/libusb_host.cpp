@@ -2,13 +2,17 @@
 #include "hiduart/libusb_host.h"
 
 #include <libusb.h>
+#include <pthread.h>
 #include <sys/time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -239,12 +243,102 @@ int CLibusbInterface::Control(std::uint8_t requestType, std::uint8_t request, st
   return result < 0 ? -1 : result;
 }
 
+// Devices plugged in and pulled out, told by libusb's hotplug events. The
+// watch has a libusb context and a thread of its own: a thread handling
+// events on the transfers' context would run their callbacks too, which
+// belong to the thread that reaps them.
+class CLibusbPlugWatch {
+ public:
+  CLibusbPlugWatch() = default;
+  ~CLibusbPlugWatch() { Stop(); }
+  CLibusbPlugWatch(const CLibusbPlugWatch&) = delete;
+  CLibusbPlugWatch& operator=(const CLibusbPlugWatch&) = delete;
+
+  // False when this libusb cannot tell plug events, or its context or
+  // thread cannot be had.
+  bool Start(std::function<void()> changed);
+  // Once it returns, `changed` is not called again.
+  void Stop();
+
+ private:
+  static int LIBUSB_CALL OnPlugEvent(libusb_context* context, libusb_device* device,
+                                     libusb_hotplug_event event, void* watch);
+  static void* Run(void* watch);
+
+  libusb_context* m_pContext = nullptr;
+  libusb_hotplug_callback_handle m_callback = 0;
+  pthread_t m_thread{};
+  std::atomic<bool> m_bStopping{false};
+  std::function<void()> m_changed;
+};
+
+// The events are waited for in slices this long, so that Stop is heard
+// even where deregistering does not wake the wait.
+constexpr long kPlugEventSliceUs = 200000;
+
+bool CLibusbPlugWatch::Start(std::function<void()> changed) {
+  Stop();
+  if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) == 0) return false;
+  if (libusb_init(&m_pContext) != LIBUSB_SUCCESS) {
+    m_pContext = nullptr;
+    return false;
+  }
+  m_changed = std::move(changed);
+  // Any device: the bridges' ids may be the user's own, and a look at the
+  // bridges costs little.
+  const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+  if (libusb_hotplug_register_callback(
+          m_pContext, static_cast<libusb_hotplug_event>(events), LIBUSB_HOTPLUG_NO_FLAGS,
+          LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+          &CLibusbPlugWatch::OnPlugEvent, this, &m_callback) != LIBUSB_SUCCESS) {
+    libusb_exit(m_pContext);
+    m_pContext = nullptr;
+    return false;
+  }
+  m_bStopping = false;
+  if (pthread_create(&m_thread, nullptr, &CLibusbPlugWatch::Run, this) != 0) {
+    libusb_hotplug_deregister_callback(m_pContext, m_callback);
+    libusb_exit(m_pContext);
+    m_pContext = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void CLibusbPlugWatch::Stop() {
+  if (m_pContext == nullptr) return;
+  m_bStopping = true;
+  libusb_hotplug_deregister_callback(m_pContext, m_callback);
+  pthread_join(m_thread, nullptr);
+  libusb_exit(m_pContext);
+  m_pContext = nullptr;
+  m_changed = nullptr;
+}
+
+int LIBUSB_CALL CLibusbPlugWatch::OnPlugEvent(libusb_context* /*context*/,
+                                              libusb_device* /*device*/,
+                                              libusb_hotplug_event /*event*/, void* watch) {
+  auto* self = static_cast<CLibusbPlugWatch*>(watch);
+  if (!self->m_bStopping) self->m_changed();
+  return 0;  // stay registered
+}
+
+void* CLibusbPlugWatch::Run(void* watch) {
+  auto* self = static_cast<CLibusbPlugWatch*>(watch);
+  while (!self->m_bStopping) {
+    timeval slice{0, kPlugEventSliceUs};
+    libusb_handle_events_timeout_completed(self->m_pContext, &slice, nullptr);
+  }
+  return nullptr;
+}
+
 class CLibusbHost final : public IUsbHost {
  public:
   CLibusbHost() {
     if (libusb_init(&m_pContext) != LIBUSB_SUCCESS) m_pContext = nullptr;
   }
   ~CLibusbHost() override {
+    m_plugWatch.Stop();
     if (m_pContext != nullptr) libusb_exit(m_pContext);
   }
   CLibusbHost(const CLibusbHost&) = delete;
@@ -265,11 +359,22 @@ class CLibusbHost final : public IUsbHost {
     return UsbDeviceNodePath(kSysUsbDevices, path);
   }
 
+  bool WatchPlugs(std::function<void()> changed) override {
+    std::lock_guard<std::mutex> lock(m_plugWatchMutex);
+    if (!changed) {
+      m_plugWatch.Stop();
+      return true;
+    }
+    return m_plugWatch.Start(std::move(changed));
+  }
+
  private:
   // Opens the device at this bus and chain of ports; a libusb error code.
   int OpenAt(int bus, const std::vector<int>& ports, DeviceHandle* handle);
 
   libusb_context* m_pContext = nullptr;
+  std::mutex m_plugWatchMutex;
+  CLibusbPlugWatch m_plugWatch;
 };
 
 int CLibusbHost::OpenAt(int bus, const std::vector<int>& ports, DeviceHandle* handle) {

@@ -2,6 +2,7 @@
 #include "link/hid_uart_port.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/clock.h"
 
@@ -156,6 +157,10 @@ std::vector<std::string> CHidUartPort::AttachedBridges() {
   // Vendor and product 0: any supported bridge.
   HidUart_GetDevicePaths(&paths, 0, 0);
   return paths;
+}
+
+bool CHidUartPort::WatchPlugs(std::function<void()> changed) {
+  return HidUart_WatchPlugs(std::move(changed)) == HID_UART_SUCCESS;
 }
 
 bool CHidUartPort::IsOpen() {

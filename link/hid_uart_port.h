@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class CHidUartPort {
   // The paths of the supported bridges attached now: nothing is opened and
   // no device number changes, so any thread may look, at any time.
   static std::vector<std::string> AttachedBridges();
+  // `changed` (on another thread) whenever a bridge may have been plugged
+  // in or pulled out; false when the system does not tell (then look now
+  // and then). An empty function stops the calls.
+  static bool WatchPlugs(std::function<void()> changed);
 
   // Lets pauses end early when the worker is asked to stop (null: never).
   void SetStopSignal(dotlink::CStopSignal* stop) { m_pStop = stop; }

@@ -38,11 +38,37 @@ CEmulatedBridge& CEmulatedBridges::Bridge(std::size_t index) {
   return *m_bridges[index];  // index < Count()
 }
 
-void CEmulatedBridges::Unplug(std::size_t index) { Bridge(index).Unplug(); }
+void CEmulatedBridges::Unplug(std::size_t index) {
+  Bridge(index).Unplug();
+  TellPlugged();
+}
 
 void CEmulatedBridges::PlugIn(std::size_t index) {
   CEmulatedBridge& bridge = Bridge(index);
   if (!bridge.IsPluggedIn()) bridge.Replug();
+  TellPlugged();
+}
+
+bool CEmulatedBridges::WatchPlugs(std::function<void()> changed) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bUsb || !changed) {
+      changed = nullptr;
+    } else {
+      for (const std::string& marker : m_markers) {
+        if (!marker.empty()) changed = nullptr;
+      }
+    }
+  }
+  const bool watched = static_cast<bool>(changed);
+  std::lock_guard<std::mutex> lock(m_plugWatchMutex);
+  m_plugWatch = std::move(changed);
+  return watched;
+}
+
+void CEmulatedBridges::TellPlugged() {
+  std::lock_guard<std::mutex> lock(m_plugWatchMutex);
+  if (m_plugWatch) m_plugWatch();
 }
 
 void CEmulatedBridges::UnpluggedWhile(std::size_t index, std::string marker) {

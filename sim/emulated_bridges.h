@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,10 @@ class CEmulatedBridges final : public IHidBackend {
   std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
   // The host folder of a bridge that keeps its storages in one, else empty.
   std::string LockPath(const std::string& path) override;
+  // Over the USB transport, as libusb does: `changed` at every Unplug and
+  // PlugIn, on the caller's thread. Not with a marker: one is read only at
+  // a look.
+  bool WatchPlugs(std::function<void()> changed) override;
 
  private:
   // The bridges on the emulated USB bus.
@@ -92,6 +97,7 @@ class CEmulatedBridges final : public IHidBackend {
 
   // Plugs each bridge with a marker in or out as its marker says.
   void FollowMarkers();
+  void TellPlugged();
   // The plugged-in bridges with these ids (0: any) and their interfaces'
   // drivers, in the order they were added.
   std::vector<UsbBridgeInfo> PluggedIn(std::uint16_t vendorId, std::uint16_t productId);
@@ -104,6 +110,8 @@ class CEmulatedBridges final : public IHidBackend {
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<CEmulatedBridge>> m_bridges;
   std::vector<std::string> m_markers;  // by bridge; empty: none
+  std::mutex m_plugWatchMutex;         // held while `changed` runs
+  std::function<void()> m_plugWatch;
 };
 
 }  // namespace dotlink::sim

@@ -8,9 +8,16 @@
 
 namespace {
 
-TEST(HidapiBackend, IsTheDefaultBackend) {
+// hidapi stands behind the system's choice; uninstalling a backend gives
+// that choice back, never hidapi alone (which would skip the USB transport).
+TEST(HidapiBackend, UninstallingABackendRestoresTheSystemsChoice) {
   dotlink::SetHidBackend(nullptr);
+  dotlink::IHidBackend& system = dotlink::HidBackend();
+  EXPECT_NE(&system, &dotlink::HidapiBackend());
+  dotlink::SetHidBackend(&dotlink::HidapiBackend());
   EXPECT_EQ(&dotlink::HidBackend(), &dotlink::HidapiBackend());
+  dotlink::SetHidBackend(nullptr);
+  EXPECT_EQ(&dotlink::HidBackend(), &system);
 }
 
 TEST(HidapiBackend, NeverEnumeratesWithAZeroId) {

@@ -60,3 +60,19 @@ TEST(LibusbHost, APathThatNamesNoUsbDeviceIsNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug watch's thread can be started, started again and stopped, and
+// stopping it waits for the thread: a window closing must not leave it
+// calling into what is gone. Where libusb tells no plug events it says so.
+TEST(LibusbHost, ThePlugWatchStartsAgainAndStops) {
+  dotlink::IUsbHost& host = dotlink::LibusbHost();
+  const bool told = host.WatchPlugs([] {});
+  EXPECT_EQ(told, libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0);
+  EXPECT_EQ(host.WatchPlugs([] {}), told);
+  EXPECT_TRUE(host.WatchPlugs(nullptr));
+  EXPECT_TRUE(host.WatchPlugs(nullptr));
+}
+
+}  // namespace

@@ -78,6 +78,8 @@ HID_UART_STATUS HidUart_GetDevicePaths(std::vector<std::string>* paths, std::uin
   return HID_UART_SUCCESS;
 }
 
+HID_UART_STATUS HidUart_WatchPlugs(std::function<void()>) { return HID_UART_DEVICE_NOT_SUPPORTED; }
+
 HID_UART_STATUS HidUart_GetOpenedString(HID_UART_DEVICE, char* deviceString, std::uint32_t) {
   deviceString[0] = '\0';
   return HID_UART_SUCCESS;

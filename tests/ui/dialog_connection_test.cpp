@@ -345,5 +345,41 @@ TEST_F(CWatchTest, TheWatchWaitsForARequestAndForAQuestion) {
   EXPECT_EQ(Rows(), Rows_t{"Closed!|"});  // Close: tried
 }
 
+// Where the system tells plug events (libusb, under the USB transport), a
+// look follows each event at once: a display plugged in is connected to at
+// the tick after it (a second, not two), one pulled out is noticed without
+// a tick, and between events the window looks only every ten seconds.
+TEST_F(CWatchTest, PlugEventsReplaceTheLookEverySecond) {
+  dotlink::sim::CEmulatedBridges usb(dotlink::ETransport::Usb);
+  usb.AddBridge().UseMemoryStorage(dotlink::sim::StorageId::UDisk).AddFile("\\A.TXT", "a");
+  usb.Unplug(0);
+  CScopedBackend scoped(usb);
+  CDotlinkDlg& dlg = Start();
+  Activate(dlg);
+  ASSERT_TRUE(Settle());
+  Drain();
+  EXPECT_EQ(Rows()[0], "Not Open!|");
+  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
+
+  m_announcer.announced.clear();
+  usb.PlugIn(0);
+  Drain();  // the event's look finds it
+  EXPECT_EQ(Rows()[0], "Not Open!|");
+  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchPeriodMs);
+  Look();  // the bridge has settled: connects
+  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  ASSERT_TRUE(Settle());
+  Drain();
+  EXPECT_EQ(Rows()[0], "directory|U Disk");
+  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
+
+  m_announcer.announced.clear();
+  usb.Unplug(0);
+  Drain();
+  ExpectDisconnected("Closed!", "The display was unplugged.");
+  // The window goes before the bridges it was told of.
+  m_dlg.reset();
+}
+
 }  // namespace
 }  // namespace dialog_test

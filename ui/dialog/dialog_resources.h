@@ -88,9 +88,12 @@ constexpr int kPasteTimer = 3;
 constexpr int kClipCopyTimer = 4;
 constexpr int kProgressPeriodMs = 1500;
 // The bridge watch: a look at the attached bridges every second, to connect
-// to a display plugged in and to notice one pulled out.
+// to a display plugged in and to notice one pulled out. Where plug events
+// are told, a look every ten seconds stays, in case they stop coming (a
+// sandbox where libusb starts but the system's events do not reach it).
 constexpr int kBridgeWatchTimer = 5;
 constexpr int kBridgeWatchPeriodMs = 1000;
+constexpr int kBridgeWatchBesideEventsMs = 10000;
 // A transfer expected to take longer than this tells its time left with its
 // progress; a shorter one is over before the user would hear it.
 constexpr dotlink::TimeNs kTimeLeftToldAfter = dotlink::Ms(10000);

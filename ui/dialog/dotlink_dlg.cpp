@@ -95,6 +95,8 @@ CDotlinkDlg::CDotlinkDlg(QWidget* parent)
 
 CDotlinkDlg::~CDotlinkDlg() {
   if (m_pAutoProxy != nullptr) m_pAutoProxy->m_pDialog = nullptr;
+  // Returns once no event is being told: none reaches a window gone.
+  if (m_bPlugEvents) CHidUartPort::WatchPlugs(nullptr);
   // No result may be posted to this window once it is gone: the worker
   // stops first, then the worker's way to the window is cut.
   m_thread.Shutdown();
@@ -119,7 +121,13 @@ bool CDotlinkDlg::OnInitDialog() {
 
   m_progress->setRange(0, 100);
   g_pMainWnd = &m_hWnd;
-  SetTimer(kBridgeWatchTimer, kBridgeWatchPeriodMs);
+  // An event comes on the system's thread; the look runs on this one, and
+  // not at all once the window is gone.
+  m_bPlugEvents = CHidUartPort::WatchPlugs([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { OnPlugEvent(); }, Qt::QueuedConnection);
+  });
+  SetTimer(kBridgeWatchTimer, m_bPlugEvents ? kBridgeWatchBesideEventsMs : kBridgeWatchPeriodMs);
   OnBnClickedConnect();
   return true;
 }
@@ -293,13 +301,28 @@ void CDotlinkDlg::OnBnClickedConnect() {
   ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
 }
 
-void CDotlinkDlg::OnBridgeWatch() {
+void CDotlinkDlg::OnPlugEvent() {
+  VerboseLog("watch: a USB device was plugged in or pulled out");
+  m_lastPlugEvent = dotlink::Clock().Now();
+  OnBridgeWatch();
+  // A bridge is connected to at a look kSettle after the one that first
+  // found it; a look held by a question is made up at the next tick.
+  SetTimer(kBridgeWatchTimer, kBridgeWatchPeriodMs);
+}
+
+void CDotlinkDlg::OnBridgeWatchTimer() {
+  const bool looked = OnBridgeWatch();
+  if (m_bPlugEvents && looked && dotlink::Clock().Now() - m_lastPlugEvent >= CBridgeWatch::kSettle)
+    SetTimer(kBridgeWatchTimer, kBridgeWatchBesideEventsMs);
+}
+
+bool CDotlinkDlg::OnBridgeWatch() {
   // The window itself runs modal; a question or a file dialog above it
   // holds the watch.
   const QWidget* modal = QApplication::activeModalWidget();
   if (IsBusy() || m_bPasteOutstanding || m_ePendingClose != EPendingClose::None ||
       (modal != nullptr && modal != this))
-    return;
+    return false;
   const std::vector<std::string> attached = CHidUartPort::AttachedBridges();
   // The watch learns of every bridge that comes and goes, so a display
   // pulled out now is new when it comes back.
@@ -309,14 +332,15 @@ void CDotlinkDlg::OnBridgeWatch() {
     // only looked for among the attached ones.
     if (m_strBridgePath.empty() ||
         std::find(attached.begin(), attached.end(), m_strBridgePath) != attached.end())
-      return;
+      return true;
     VerboseLog("watch: the display's bridge is gone");
     ShowDisconnected(kStatusClosed, false, {dotlink::Tr(dotlink::kDisplayUnpluggedText)});
-    return;
+    return true;
   }
-  if (!arrived) return;
+  if (!arrived) return true;
   VerboseLog("watch: a bridge was plugged in");
   OnBnClickedConnect();
+  return true;
 }
 
 void CDotlinkDlg::OnOpenResult(LPARAM value) {

@@ -76,11 +76,16 @@ class CDotlinkDlg : public QDialog {
 
   // Connecting, disconnecting and closing.
   void OnBnClickedConnect();
-  // Timer 5, every second: while not connected, connects to a bridge that
-  // was plugged in (CBridgeWatch); while connected and idle, notices that
-  // the display's bridge is gone. Nothing while a request is out, a
-  // question or a file dialog is up, or the window waits to close.
-  void OnBridgeWatch();
+  // A look at the attached bridges (timer 5): while not connected,
+  // connects to a bridge that was plugged in (CBridgeWatch); while connected
+  // and idle, notices that the display's bridge is gone. Nothing while a
+  // request is out, a question or a file dialog is up, or the window waits
+  // to close: false then. Where the system tells plug events, a look
+  // follows each event and the timer runs only until the bridges it showed
+  // have settled; elsewhere every second.
+  bool OnBridgeWatch();
+  void OnPlugEvent();
+  void OnBridgeWatchTimer();
   void OnOpenResult(LPARAM value);
   void OnBnClickedClose();
   void OnSysCommand(UINT id, LPARAM lParam);
@@ -131,6 +136,8 @@ class CDotlinkDlg : public QDialog {
   void OnTimer(int id);
   void SetProgressText(int percent);
   bool IsTimerRunning(int id) const;
+  // How often a running timer ticks; 0 when it is stopped.
+  int TimerPeriodMs(int id) const;
   // The least time the transfer under way has left (the display's pace,
   // link/estimate.h): exact for pastes, a lower bound for copies.
   dotlink::TimeNs TimeLeft() const;
@@ -291,7 +298,10 @@ class CDotlinkDlg : public QDialog {
   EPendingClose m_ePendingClose = EPendingClose::None;
   // Qt's timer id for each of the dialog's timer ids 0..5; 0 when stopped.
   int m_timerIds[6] = {};
+  int m_timerPeriodsMs[6] = {};
   CBridgeWatch m_bridgeWatch;
+  bool m_bPlugEvents = false;  // the system tells plug events
+  dotlink::TimeNs m_lastPlugEvent = 0;
   // The path of the bridge of the connection, empty without one.
   std::string m_strBridgePath;
   bool m_bInitialized = false;

@@ -215,7 +215,7 @@ void CDotlinkDlg::OnTimer(int id) {
       break;
     }
     case kBridgeWatchTimer:
-      OnBridgeWatch();
+      OnBridgeWatchTimer();
       break;
     default:
       break;  // timer 1 and unknown ids: nothing to do here
@@ -311,12 +311,17 @@ void CDotlinkDlg::SetTimer(int id, int milliseconds) {
   // The watch's looks keep their second: a coarse timer may drift 5 %.
   m_timerIds[id] =
       startTimer(milliseconds, id == kBridgeWatchTimer ? Qt::PreciseTimer : Qt::CoarseTimer);
+  m_timerPeriodsMs[id] = m_timerIds[id] != 0 ? milliseconds : 0;
 }
 
 void CDotlinkDlg::KillTimer(int id) {
   if (m_timerIds[id] == 0) return;
   killTimer(m_timerIds[id]);
   m_timerIds[id] = 0;
+}
+
+int CDotlinkDlg::TimerPeriodMs(int id) const {
+  return IsTimerRunning(id) ? m_timerPeriodsMs[id] : 0;
 }
 
 bool CDotlinkDlg::IsTimerRunning(int id) const {
