@@ -32,10 +32,10 @@ bool NamesAStorage(const std::string& windowPath, std::string* problem) {
 // like, the storages' names and the exit statuses stay as they are.
 const char kUsageText[] =
     N_("Usage:\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] ls DEVICE-DIR\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] get [-i|-n] DEVICE-FILE LOCAL-FILE\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] get -r [-i|-n] DEVICE-DIR LOCAL-DIR\n"
-       "  dotlink-cli [--simulate DIR] [--verbose] put [-i|-n] LOCAL-FILE... DEVICE-DIR\n"
+       "  dotlink-cli [OPTIONS] ls DEVICE-DIR\n"
+       "  dotlink-cli [OPTIONS] get [-i|-n] DEVICE-FILE LOCAL-FILE\n"
+       "  dotlink-cli [OPTIONS] get -r [-i|-n] DEVICE-DIR LOCAL-DIR\n"
+       "  dotlink-cli [OPTIONS] put [-i|-n] LOCAL-FILE... DEVICE-DIR\n"
        "  dotlink-cli --help | --version\n"
        "\n"
        "ls      lists a directory of the display; the top level lists the storages\n"
@@ -68,10 +68,15 @@ const char kUsageText[] =
        "-n, --no-clobber   never replace: skip each name that exists already\n"
        "                   and count it in the summary\n"
        "\n"
+       "OPTIONS, before the command:\n"
        "--simulate DIR  talk to a simulated display whose storages are the\n"
        "                folders 'U Disk' and 'SD Card' inside DIR\n"
        "--verbose       also say on standard error whether the transfers run\n"
        "                with real-time priority\n"
+       "--trace FILE    write every report to and from the display into FILE,\n"
+       "                one line each, to send with a report of a display that\n"
+       "                misbehaves (it holds the files' contents: only you\n"
+       "                may read it)\n"
        "\n"
        "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
        "3 no display answered, or the connection was lost; 130 interrupted\n"
@@ -98,6 +103,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
     } else if (option == "--verbose" && !parsed->verbose) {
       parsed->verbose = true;
       ++arg;
+    } else if (option == "--trace" && arg + 1 < argc && parsed->traceFile.empty() &&
+               *argv[arg + 1] != '\0') {
+      parsed->traceFile = argv[arg + 1];
+      arg += 2;
     } else {
       break;
     }

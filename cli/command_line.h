@@ -29,6 +29,7 @@ struct CommandLine {
   bool simulated = false;
   std::string simulateFolder;           // with simulated: --simulate's folder
   bool verbose = false;                 // --verbose
+  std::string traceFile;                // --trace FILE; empty: no trace
   EReplace replace = EReplace::Always;  // get and put: -i, -n (the later one wins)
   std::vector<std::string> operands;    // as typed, without the command and its options
   std::string problem;                  // after a usage error: what is wrong, or ""

@@ -6,7 +6,7 @@
 enum ExitStatus {
   kExitOk = 0,
   kExitFailed = 1,        // a listing or at least one file failed
-  kExitUsage = 2,         // the command line or the --simulate folder cannot be used
+  kExitUsage = 2,         // a command line, --simulate folder or --trace file that cannot be used
   kExitNoDisplay = 3,     // no display answered, or the connection was lost
   kExitInterrupted = 130  // Ctrl+C: stopped once the current request had ended (SIGTERM
                           // gives 143, SIGHUP 129: 128 + the signal's number)

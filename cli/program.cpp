@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/local_file.h"
 #include "base/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -12,6 +13,7 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/session.h"
+#include "hiduart/hid_trace.h"
 #include "link/probe_report.h"
 #include "sim/simulator.h"
 #include "worker/realtime_scheduling.h"
@@ -63,6 +65,15 @@ int RunDotlinkCli(int argc, const char* const* argv) {
   sim::CSimulator simulator;
   if (line.simulated && !simulator.Install(line.simulateFolder)) {
     std::fprintf(stderr, Tr("Cannot simulate a display from %s\n"), line.simulateFolder.c_str());
+    return kExitUsage;
+  }
+  // After the simulated display's clock is in, before the first bridge
+  // call; it ends after the session's last.
+  CScopedHidTrace trace;
+  int traceError = 0;
+  if (!line.traceFile.empty() && !trace.Start(line.traceFile, &traceError)) {
+    std::fprintf(stderr, Tr("Cannot write a trace to %s (%s)\n"), line.traceFile.c_str(),
+                 ErrorText(traceError).c_str());
     return kExitUsage;
   }
   CSession session;

@@ -7,6 +7,7 @@
 
 #include "hiduart/auto_transport.h"
 #include "hiduart/hid_device.h"
+#include "hiduart/hid_trace.h"
 #include "hiduart/hidapi_backend.h"
 #include "hiduart/libusb_host.h"
 #include "hiduart/transport_choice.h"
@@ -41,8 +42,8 @@ IHidBackend& SystemBackend() {
 }  // namespace
 
 IHidBackend& HidBackend() {
-  if (IHidBackend* installed = g_installed.load(std::memory_order_acquire)) return *installed;
-  return SystemBackend();
+  IHidBackend* installed = g_installed.load(std::memory_order_acquire);
+  return TracedHidBackend(installed != nullptr ? *installed : SystemBackend());
 }
 
 void SetHidBackend(IHidBackend* backend) { g_installed.store(backend, std::memory_order_release); }

@@ -123,22 +123,32 @@ TEST(CommandLine, ReplaceOptionsOfGetAndPut) {
 }
 
 // The options come before the command, in either order, each at most once.
-TEST(CommandLine, VerboseAndSimulateBeforeTheCommandInEitherOrder) {
+TEST(CommandLine, VerboseSimulateAndTraceBeforeTheCommandInEitherOrder) {
   struct Case {
     std::vector<const char*> words;
     bool valid;
     bool verbose;
     bool simulated;
+    const char* trace = "";
   };
   const Case cases[] = {
       {{"ls", "/"}, true, false, false},
       {{"--verbose", "ls", "/"}, true, true, false},
       {{"--simulate", "d", "--verbose", "ls", "/"}, true, true, true},
       {{"--verbose", "--simulate", "d", "ls", "/"}, true, true, true},
+      {{"--trace", "t", "ls", "/"}, true, false, false, "t"},
+      {{"--simulate", "d", "--trace", "--verbose", "--verbose", "ls", "/"},
+       true,
+       true,
+       true,
+       "--verbose"},
       {{"--verbose", "--verbose", "ls", "/"}, false, false, false},
       {{"--simulate", "d", "--simulate", "e", "ls", "/"}, false, false, false},
+      {{"--trace", "t", "--trace", "u", "ls", "/"}, false, false, false},
+      {{"--trace", "", "ls", "/"}, false, false, false},
       {{"ls", "--verbose", "/"}, false, false, false},
       {{"--verbose"}, false, false, false},
+      {{"--trace"}, false, false, false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv{"dotlink-cli"};
@@ -152,6 +162,7 @@ TEST(CommandLine, VerboseAndSimulateBeforeTheCommandInEitherOrder) {
     if (!c.valid) continue;
     EXPECT_EQ(parsed.verbose, c.verbose);
     EXPECT_EQ(parsed.simulated, c.simulated);
+    EXPECT_EQ(parsed.traceFile, c.trace);
     EXPECT_EQ(parsed.operands, std::vector<std::string>{"/"});
   }
 }

@@ -64,14 +64,35 @@ TEST(AutomationCommandLine, MatchesSwitchesAndOptions) {
   }
 }
 
-TEST(AutomationCommandLine, RefusesSimulateWithoutItsFolder) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--simulate"}, {"-Automation", "--simulate"}, {"--simulate="}, {"--simulate", ""}};
+TEST(AutomationCommandLine, TakesTheTraceFileAsWritten) {
+  const std::vector<std::vector<std::string>> cases = {{"--trace", "/tmp/t"},
+                                                       {"--trace=/tmp/t", "--simulate", "d"},
+                                                       {"/Automation", "--trace", "/tmp/t"}};
   for (const std::vector<std::string>& args : cases) {
     CCommandLineInfo info;
     std::string error;
-    EXPECT_FALSE(ParseCommandLine(args, info, error)) << args.back();
-    EXPECT_NE(error.find("--simulate"), std::string::npos);
+    ASSERT_TRUE(ParseCommandLine(args, info, error)) << args.front();
+    EXPECT_EQ(info.m_strTraceFile, "/tmp/t");
+  }
+}
+
+TEST(AutomationCommandLine, RefusesSimulateOrTraceWithoutItsValue) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;
+  };
+  const Case cases[] = {{{"--simulate"}, "--simulate"},
+                        {{"-Automation", "--simulate"}, "--simulate"},
+                        {{"--simulate="}, "--simulate"},
+                        {{"--simulate", ""}, "--simulate"},
+                        {{"--trace"}, "--trace"},
+                        {{"--trace="}, "--trace"},
+                        {{"--simulate", "d", "--trace", ""}, "--trace"}};
+  for (const Case& c : cases) {
+    CCommandLineInfo info;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.args, info, error)) << c.args.back();
+    EXPECT_EQ(error.rfind(c.option, 0), 0u) << error;
   }
 }
 

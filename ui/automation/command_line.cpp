@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <string_view>
+
 #include "base/translation.h"
 
 namespace {
@@ -19,6 +21,24 @@ bool Is(const std::string& name, const char* expected) {
   return ::strcasecmp(name.c_str(), expected) == 0;
 }
 
+// True when args[i] is the option `name` ("--simulate"), written as
+// `name VALUE` or `name=VALUE`: `value` gets the value (empty when there is
+// none) and `i` the last argument taken.
+bool TakeOption(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
+                std::string& value) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    value = i + 1 < args.size() ? args[++i] : std::string();
+    return true;
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& info,
@@ -26,18 +46,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& in
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // This program's own options are GNU style and take their exact spelling.
-    if (arg == "--simulate") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
+    if (TakeOption(args, i, "--simulate", info.m_strSimulateFolder)) {
+      if (info.m_strSimulateFolder.empty()) {
         error = N_("--simulate needs the folder of the simulated display");
         return false;
       }
-      info.m_strSimulateFolder = args[++i];
       continue;
     }
-    if (arg.rfind("--simulate=", 0) == 0) {
-      info.m_strSimulateFolder = arg.substr(sizeof("--simulate=") - 1);
-      if (info.m_strSimulateFolder.empty()) {
-        error = N_("--simulate needs the folder of the simulated display");
+    if (TakeOption(args, i, "--trace", info.m_strTraceFile)) {
+      if (info.m_strTraceFile.empty()) {
+        error = N_("--trace needs the file to write the trace into");
         return false;
       }
       continue;

@@ -14,6 +14,7 @@ struct CCommandLineInfo {
   bool m_bRunEmbedded = false;      // Embedding: started by the session bus for a client
   bool m_bRunAutomated = false;     // Automation: likewise
   std::string m_strSimulateFolder;  // --simulate DIR; empty: the real bridges
+  std::string m_strTraceFile;       // --trace FILE; empty: no trace
   bool m_bVerbose = false;          // --verbose
 };
 

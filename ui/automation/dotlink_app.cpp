@@ -7,7 +7,9 @@
 #include <QString>
 #include <cstdio>
 
+#include "base/local_file.h"
 #include "base/translation.h"
+#include "hiduart/hid_trace.h"
 #include "sim/simulator.h"
 #include "ui/automation/automation_factory.h"
 #include "ui/automation/registration.h"
@@ -106,6 +108,17 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
       return false;
     }
   }
+  // After the simulated display's clock is in, before the window's first
+  // look for bridges; ExitInstance ends it once the dialog's worker is gone.
+  int traceError = 0;
+  if (!m_cmdInfo.m_strTraceFile.empty() &&
+      !dotlink::StartHidTrace(m_cmdInfo.m_strTraceFile, &traceError)) {
+    std::fprintf(stderr, dotlink::Tr("%s: cannot write a trace to %s (%s)\n"),
+                 qPrintable(QCoreApplication::applicationName()), m_cmdInfo.m_strTraceFile.c_str(),
+                 dotlink::ErrorText(traceError).c_str());
+    m_nExitCode = kExitUsage;
+    return false;
+  }
   if (m_cmdInfo.m_bVerbose) SetVerboseSink(StandardErrorSink());
   RunMainDialog();
   // The program has no message loop of its own: it ends with the dialog.
@@ -139,8 +152,10 @@ void CDotlinkApp::RunMainDialog() {
 
 void CDotlinkApp::ExitInstance() {
   // The proxies go first, while the program they unlock still exists; the
-  // simulated display goes after the dialog's worker, the Qt application last.
+  // trace and the simulated display go after the dialog's worker, the Qt
+  // application last.
   m_pFactory.reset();
+  dotlink::StopHidTrace();
   m_pSimulator.reset();
   m_pQtApp.reset();
 }
