@@ -77,6 +77,8 @@ const char kUsageText[] =
        "                one line each, to send with a report of a display that\n"
        "                misbehaves (it holds the files' contents: only you\n"
        "                may read it)\n"
+       "--no-borrow     leave the display to BRLTTY when BRLTTY holds it,\n"
+       "                instead of borrowing it until dotlink-cli ends\n"
        "\n"
        "Exit status: 0 success; 1 a listing or a file failed; 2 usage;\n"
        "3 no display answered, or the connection was lost; 130 interrupted\n"
@@ -102,6 +104,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
       arg += 2;
     } else if (option == "--verbose" && !parsed->verbose) {
       parsed->verbose = true;
+      ++arg;
+    } else if (option == "--no-borrow" && parsed->mayBorrow) {
+      parsed->mayBorrow = false;
       ++arg;
     } else if (option == "--trace" && arg + 1 < argc && parsed->traceFile.empty() &&
                *argv[arg + 1] != '\0') {

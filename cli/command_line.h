@@ -29,6 +29,7 @@ struct CommandLine {
   bool simulated = false;
   std::string simulateFolder;           // with simulated: --simulate's folder
   bool verbose = false;                 // --verbose
+  bool mayBorrow = true;                // --no-borrow: false
   std::string traceFile;                // --trace FILE; empty: no trace
   EReplace replace = EReplace::Always;  // get and put: -i, -n (the later one wins)
   std::vector<std::string> operands;    // as typed, without the command and its options

@@ -77,14 +77,14 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     return kExitUsage;
   }
   CSession session;
-  const bool connected = session.Connect();
+  const bool connected = session.Connect(line.mayBorrow);
   // The worker asked for real-time scheduling with its first request.
   if (line.verbose && session.Realtime().state != ERealtime::NotAsked)
     std::fprintf(stderr, "dotlink-cli: %s\n", DescribeRealtime(session.Realtime()).c_str());
   if (!connected) {
     // Then the plain words for why: no bridge, no access, no display...
     std::fprintf(stderr, "%s\n", Tr(kStatusNotOpen));
-    for (const std::string& words : DescribeProbe(session.Probe()))
+    for (const std::string& words : session.ConnectFailure())
       std::fprintf(stderr, "%s\n", words.c_str());
     SuspendIfRequested();
     return kExitNoDisplay;
@@ -95,6 +95,10 @@ int RunDotlinkCli(int argc, const char* const* argv) {
   if (InterruptRequested()) return Interrupted();
 
   const int status = RunCommand(session, line);
+  if (status == kExitNoDisplay) {
+    for (const std::string& words : session.LossReasons())
+      std::fprintf(stderr, "%s\n", words.c_str());
+  }
   // Ctrl+Z during the last request: the program stops after its report and
   // exits when continued.
   SuspendIfRequested();

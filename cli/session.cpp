@@ -24,15 +24,38 @@ CSession::CSession() : m_hWnd(&m_window) { g_pMainWnd = &m_hWnd; }
 CSession::~CSession() {
   m_worker.Shutdown();
   g_pMainWnd = nullptr;
+  if (m_bBorrowed) {
+    std::fprintf(stderr, "dotlink-cli: %s\n",
+                 Tr(m_worker.Loan().notTakenBack ? kNotTakenBackText : kGivenBackText));
+  }
 }
 
-bool CSession::Connect() {
+bool CSession::Connect(bool mayBorrow) {
+  m_worker.SetMayBorrow(mayBorrow);
   {
     // The worker thread starts here and inherits the block.
     const CInterruptBlock blocked;
     if (!m_worker.Prepare()) return false;
   }
-  return Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED, nullptr) == 0;
+  const bool connected = Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED, nullptr) == 0;
+  m_bBorrowed = m_worker.Loan().borrowed;
+  if (m_bBorrowed) std::fprintf(stderr, "dotlink-cli: %s\n", Tr(kBorrowedText));
+  return connected;
+}
+
+std::vector<std::string> CSession::LossReasons() {
+  // The port is free once the worker has stopped: a look at the bridges
+  // tells an unplugged display from one another program took.
+  m_worker.Shutdown();
+  m_worker.m_port.Enumerate();
+  return DescribeLoss(m_worker.m_port.Probe());
+}
+
+std::vector<std::string> CSession::ConnectFailure() const {
+  const CDeviceThread::LoanReport loan = m_worker.Loan();
+  std::vector<std::string> lines = DescribeConnectFailure(Probe(), loan.asked);
+  if (loan.notTakenBack) lines.push_back(Tr(kNotTakenBackText));
+  return lines;
 }
 
 std::int32_t CSession::List(const std::string& directory, const std::uint8_t** reply) {

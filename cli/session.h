@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/probe_report.h"
 #include "worker/device_thread.h"
@@ -36,8 +37,15 @@ class CSession final : public IDisplaySession {
   CSession& operator=(const CSession&) = delete;
 
   // Connects as the window does: counts the bridges and starts the worker,
-  // then sends the open request. True when a display answered.
-  bool Connect();
+  // then sends the open request, borrowing the display from BRLTTY when it
+  // holds it and `mayBorrow`. True when a display answered. A borrowed
+  // display is given back when the session ends, and that is said.
+  bool Connect(bool mayBorrow = true);
+  // The words for why the last connect attempt found no display.
+  std::vector<std::string> ConnectFailure() const;
+  // After a connection was lost: why, from a fresh look at the bridges
+  // once the worker has let go (DescribeLoss).
+  std::vector<std::string> LossReasons();
   // What the last connect attempt met; read it after Connect failed.
   const ProbeReport& Probe() const { return m_worker.m_port.Probe(); }
   const std::string& Transport() const { return m_worker.m_port.Transport(); }
@@ -56,6 +64,7 @@ class CSession final : public IDisplaySession {
                        const std::uint8_t** reply);
   bool Post(UINT message, WPARAM wParam, LPARAM lParam, UINT resultMessage, MSG& result);
 
+  bool m_bBorrowed = false;  // said when connected; given back at the end
   CQueueWindow m_window;
   HWND m_hWnd;
   CDeviceThread m_worker;

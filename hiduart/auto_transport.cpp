@@ -115,14 +115,16 @@ std::unique_ptr<IHidDevice> CAutoTransportBackend::Open(const std::string& path,
   return NameTransport(m_hidraw.Open(hidrawPath, error), HidrawBecause(claimError));
 }
 
-std::uint32_t CAutoTransportBackend::CountClaimedElsewhere(std::uint16_t vendorId,
-                                                           std::uint16_t productId) {
-  // hidraw's look counts the interfaces this program holds over USB too;
-  // the USB transport's leaves them out but sees nothing without libusb.
-  const std::uint32_t usb = m_usb.CountClaimedElsewhere(vendorId, productId);
-  const std::uint32_t hidraw = m_hidraw.CountClaimedElsewhere(vendorId, productId);
-  const std::uint32_t held = static_cast<std::uint32_t>(m_usb.Held());
-  return std::max(usb, hidraw > held ? hidraw - held : 0);
+std::vector<UsbBridgeInfo> CAutoTransportBackend::UnlistedBridges(std::uint16_t vendorId,
+                                                                  std::uint16_t productId) {
+  // The USB transport lists every bridge but those other programs claimed,
+  // and leaves out the ones this program holds; without libusb it sees
+  // nothing, and hidraw's look (which holds nothing of this program's then)
+  // tells.
+  std::vector<UsbBridgeInfo> usb = m_usb.UnlistedBridges(vendorId, productId);
+  if (!usb.empty() || !m_usb.Enumerate(vendorId, productId).empty() || m_usb.Held() != 0)
+    return usb;
+  return m_hidraw.UnlistedBridges(vendorId, productId);
 }
 
 std::string CAutoTransportBackend::LockPath(const std::string& path) {

@@ -37,7 +37,8 @@ class CAutoTransportBackend final : public IHidBackend {
   // The bridges the USB transport lists, then those only hidraw lists.
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override;
   std::string LockPath(const std::string& path) override;
   bool WatchPlugs(std::function<void()> changed) override;
 
@@ -62,8 +63,9 @@ class CNamedTransportBackend final : public IHidBackend {
     return m_inner.Enumerate(vendorId, productId);
   }
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override {
-    return m_inner.CountClaimedElsewhere(vendorId, productId);
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override {
+    return m_inner.UnlistedBridges(vendorId, productId);
   }
   std::string LockPath(const std::string& path) override { return m_inner.LockPath(path); }
   bool WatchPlugs(std::function<void()> changed) override {

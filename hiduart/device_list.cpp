@@ -51,11 +51,14 @@ std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId)
   return count;
 }
 
-std::uint32_t CountBridgesClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) {
-  std::uint32_t count = 0;
-  for (const BridgeId& id : SupportedBridgeIdsMatching(vendorId, productId))
-    count += HidBackend().CountClaimedElsewhere(id.vendorId, id.productId);
-  return count;
+std::vector<UsbBridgeInfo> UnlistedSupportedBridges(std::uint16_t vendorId,
+                                                    std::uint16_t productId) {
+  std::vector<UsbBridgeInfo> unlisted;
+  for (const BridgeId& id : SupportedBridgeIdsMatching(vendorId, productId)) {
+    for (UsbBridgeInfo& bridge : HidBackend().UnlistedBridges(id.vendorId, id.productId))
+      unlisted.push_back(std::move(bridge));
+  }
+  return unlisted;
 }
 
 bool ListedBridge(std::uint32_t index, std::uint16_t vendorId, std::uint16_t productId,

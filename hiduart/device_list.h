@@ -22,9 +22,10 @@ std::uint32_t RefreshBridgeList(std::uint16_t vendorId, std::uint16_t productId)
 // changes no device number.
 std::vector<std::string> AttachedBridgePaths(std::uint16_t vendorId, std::uint16_t productId);
 
-// Counts the supported bridges that pass the filter and are plugged in but
-// held away from the HID driver by another program.
-std::uint32_t CountBridgesClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId);
+// The supported bridges that pass the filter and are plugged in but not
+// listed (see IHidBackend::UnlistedBridges).
+std::vector<UsbBridgeInfo> UnlistedSupportedBridges(std::uint16_t vendorId,
+                                                    std::uint16_t productId);
 
 // Copies entry `index` of the list into *info. False when there is no such
 // entry or it does not pass the vendor/product filter (0 = any).

@@ -30,6 +30,14 @@ struct HidDeviceInfo {
   std::string product;
 };
 
+// A bridge on the USB bus, as listed without opening it.
+struct UsbBridgeInfo {
+  HidDeviceInfo hid;  // path: "usb:BUS-PORTS" (stable while plugged in)
+  // The driver bound to the bridge's interface: "usbhid", "usbfs" (a
+  // program claimed it), "" (none, as BRLTTY leaves it after a failed probe).
+  std::string driver;
+};
+
 // Why an Open failed, so the program can say it in plain words.
 enum class HidOpenError { None, NotFound, AccessDenied, Busy, Other };
 
@@ -64,11 +72,13 @@ class IHidBackend {
   virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
   // Opens by path; null on failure, with the reason in *error.
   virtual std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) = 0;
-  // Devices with this id that are plugged in but not listed by Enumerate
-  // because another program has taken their HID interface away.
-  virtual std::uint32_t CountClaimedElsewhere(std::uint16_t /*vendorId*/,
-                                              std::uint16_t /*productId*/) {
-    return 0;
+  // Bridges with this id that are plugged in but not listed by Enumerate:
+  // another program has claimed their interface through usbfs (driver
+  // "usbfs"), or no driver holds it where this backend cannot reach such a
+  // one (driver ""). With their strings as the USB bus lists them.
+  virtual std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t /*vendorId*/,
+                                                     std::uint16_t /*productId*/) {
+    return {};
   }
   // The file whose lock stands for the device at `path` between Dotlink
   // programs (see bridge_lock.h); empty when no other program can reach it.

@@ -145,10 +145,16 @@ class CTracingBackend final : public IHidBackend {
     }
     return std::make_unique<CTracingDevice>(std::move(device), m_writer, std::move(transport));
   }
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override {
-    const std::uint32_t count = Inner().CountClaimedElsewhere(vendorId, productId);
-    CTraceLine(*m_writer, m_transport, "claimed-elsewhere").Ids(vendorId, productId).Number(count);
-    return count;
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override {
+    std::vector<UsbBridgeInfo> unlisted = Inner().UnlistedBridges(vendorId, productId);
+    CTraceLine line(*m_writer, m_transport, "unlisted");
+    line.Ids(vendorId, productId).Number(unlisted.size());
+    for (const UsbBridgeInfo& bridge : unlisted) {
+      line.Path(bridge.hid.path);
+      line.Path(bridge.driver.empty() ? std::string("none") : bridge.driver);
+    }
+    return unlisted;
   }
   std::string LockPath(const std::string& path) override { return Inner().LockPath(path); }
   bool WatchPlugs(std::function<void()> changed) override {

@@ -5,7 +5,10 @@
 // the line format). Its events:
 //
 //   enumerate VVVV:PPPP COUNT PATH...   a look for bridges and what it found
-//   claimed-elsewhere VVVV:PPPP COUNT   bridges another program has taken
+//   unlisted VVVV:PPPP COUNT [PATH DRIVER]...
+//                                       bridges plugged in but not listed:
+//                                       claimed by another program (usbfs)
+//                                       or held by no driver (none)
 //   claim PATH [HOW...]                 a device opened (its interface claimed)
 //   release                             that device closed
 //   out REPORT                          an output report written

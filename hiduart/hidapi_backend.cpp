@@ -107,8 +107,9 @@ class CHidapiBackend final : public IHidBackend {
     return std::make_unique<CHidapiDevice>(device);
   }
 
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override {
-    return CountUsbDevicesClaimedElsewhere(kSysUsbDevices, vendorId, productId);
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override {
+    return UsbBridgesHiddenFromHidraw(kSysUsbDevices, vendorId, productId);
   }
 
   // The USB device's usbfs node, which a program on the USB transport locks

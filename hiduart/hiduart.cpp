@@ -28,11 +28,6 @@ std::size_t MaxFlushedReports(const dotlink::IHidDevice& device) {
   return std::max<std::size_t>(256, 2 * device.InputQueueReports());
 }
 
-// How long a read that found the queue empty while a reply streams lets
-// reports gather before it looks again: a few reports' worth, far from the
-// system's queue limit.
-constexpr dotlink::TimeNs kGatherReports = dotlink::Ms(4);
-
 // Reports taken between two sightings of an empty queue from which on the
 // queue may have overflowed. A report is dropped only while the queue is
 // full, and every report it then holds is taken before the queue is next
@@ -144,10 +139,18 @@ HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t v
   return HID_UART_SUCCESS;
 }
 
-HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t vid,
-                                             std::uint16_t pid) {
-  if (numDevices == nullptr) return HID_UART_INVALID_PARAMETER;
-  *numDevices = dotlink::CountBridgesClaimedElsewhere(vid, pid);
+HID_UART_STATUS HidUart_GetUnlistedDevices(std::vector<HID_UART_UNLISTED_DEVICE>* devices,
+                                           std::uint16_t vid, std::uint16_t pid) {
+  if (devices == nullptr) return HID_UART_INVALID_PARAMETER;
+  devices->clear();
+  for (const dotlink::UsbBridgeInfo& bridge : dotlink::UnlistedSupportedBridges(vid, pid)) {
+    HID_UART_UNLISTED_DEVICE device;
+    device.vid = bridge.hid.vendorId;
+    device.pid = bridge.hid.productId;
+    device.serial = bridge.hid.serial;
+    device.claimed = !bridge.driver.empty();
+    devices->push_back(std::move(device));
+  }
   return HID_UART_SUCCESS;
 }
 
@@ -342,6 +345,8 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
 
   std::uint32_t got = static_cast<std::uint32_t>(device->m_surplus.Take(buffer, numBytesToRead));
   *numBytesRead = got;
+  // Served from the last report: neither the device nor the clock is asked.
+  if (got == numBytesToRead) return HID_UART_SUCCESS;
 
   dotlink::IClock& clock = dotlink::Clock();
   const dotlink::TimeNs deadline = clock.Now() + dotlink::Ms(device->m_nReadTimeoutMs);
@@ -357,7 +362,9 @@ HID_UART_STATUS HidUart_Read(HID_UART_DEVICE device, std::uint8_t* buffer,
       if (device->m_bStreaming) {
         // A reply is coming in: let a few reports gather, then drain them.
         device->m_bStreaming = false;
-        clock.SleepUntil(std::min(before + kGatherReports, deadline), nullptr);
+        const dotlink::TimeNs gather =
+            dotlink::Ms(HidUartGatherMs(device->m_pDevice->InputQueueReports()));
+        clock.SleepUntil(std::min(before + gather, deadline), nullptr);
         continue;
       }
       // Nothing is coming in: wait for the first report.

@@ -10,6 +10,7 @@
 // HidUart_GetNumDevices call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -83,11 +84,21 @@ enum : std::uint8_t {
 HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid,
                                       std::uint16_t pid);
 
-// Counts the supported bridges that are plugged in but cannot be listed
-// because another program has claimed them away from the system's HID
-// driver (Dotlink's own addition; success with 0 when there are none).
-HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t vid,
-                                             std::uint16_t pid);
+// A supported bridge plugged in but not listed (Dotlink's own).
+struct HID_UART_UNLISTED_DEVICE {
+  std::uint16_t vid = 0;
+  std::uint16_t pid = 0;
+  std::string serial;
+  // true: another program (BRLTTY, usually) claimed its interface; false:
+  // no driver holds it, as BRLTTY leaves one after trying it, and this
+  // transport cannot open such a one.
+  bool claimed = false;
+};
+
+// Copies the supported bridges that are plugged in but cannot be listed
+// into *devices (Dotlink's own addition; success with none).
+HID_UART_STATUS HidUart_GetUnlistedDevices(std::vector<HID_UART_UNLISTED_DEVICE>* devices,
+                                           std::uint16_t vid, std::uint16_t pid);
 
 // Copies one string of device `deviceNum` into `deviceString` (at least
 // HID_UART_DEVICE_STRLEN bytes), NUL-terminated and cut to fit.
@@ -152,9 +163,20 @@ HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTi
 HID_UART_STATUS HidUart_Write(HID_UART_DEVICE device, const std::uint8_t* buffer,
                               std::uint32_t numBytesToWrite, std::uint32_t* numBytesWritten);
 
+// Dotlink's own. How long, in milliseconds, a read that finds no report
+// waiting while a reply streams in lets reports gather before it looks
+// again, for a device that keeps `queueReports` input reports for the
+// program: a sixteenth of what it keeps, far from overflowing (4 ms through
+// hidraw's 64 reports), and never over 16 ms, because the reply's end is
+// noticed up to one gathering late.
+constexpr std::uint32_t HidUartGatherMs(std::size_t queueReports) {
+  const std::size_t ms = queueReports / 16;
+  return ms < 1 ? 1 : ms > 16 ? 16 : static_cast<std::uint32_t>(ms);
+}
+
 // Reads up to `numBytesToRead` bytes. *numBytesRead always holds the bytes
 // placed in `buffer`, whatever the status. While bytes stream in, a read that
-// finds no report waiting lets a few milliseconds' worth gather before it
+// finds no report waiting lets reports gather for HidUartGatherMs before it
 // looks again, never long enough to fill the system's queue, so a reply
 // costs a wake-up per batch rather than per report.
 //   HID_UART_SUCCESS          the count was met;

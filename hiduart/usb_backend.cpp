@@ -18,12 +18,14 @@ std::vector<HidDeviceInfo> CUsbBackend::Enumerate(std::uint16_t vendorId, std::u
   return found;
 }
 
-std::uint32_t CUsbBackend::CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) {
-  std::uint32_t count = 0;
-  for (const UsbBridgeInfo& bridge : m_host.Enumerate(vendorId, productId)) {
-    if (bridge.driver == kUsbfsDriver && !IsOwn(bridge.hid.path)) ++count;
+std::vector<UsbBridgeInfo> CUsbBackend::UnlistedBridges(std::uint16_t vendorId,
+                                                        std::uint16_t productId) {
+  std::vector<UsbBridgeInfo> unlisted;
+  for (UsbBridgeInfo& bridge : m_host.Enumerate(vendorId, productId)) {
+    if (bridge.driver == kUsbfsDriver && !IsOwn(bridge.hid.path))
+      unlisted.push_back(std::move(bridge));
   }
-  return count;
+  return unlisted;
 }
 
 std::unique_ptr<IHidDevice> CUsbBackend::Open(const std::string& path, HidOpenError* error) {

@@ -21,12 +21,13 @@ class CUsbBackend final : public IHidBackend {
   explicit CUsbBackend(IUsbHost& host) : m_host(host) {}
 
   // Bridges another program has claimed through usbfs are left out, as
-  // hidraw leaves them out: they are counted by CountClaimedElsewhere, so
+  // hidraw leaves them out: UnlistedBridges tells of them, so
   // the user hears the same reason over either transport. Those this
   // backend holds open show the same driver and stay listed.
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override;
   std::string LockPath(const std::string& path) override { return m_host.LockPath(path); }
   bool WatchPlugs(std::function<void()> changed) override {
     return m_host.WatchPlugs(std::move(changed));

@@ -9,18 +9,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "hiduart/hid_device.h"
 
 namespace dotlink {
 
 // The system's list of USB devices.
 constexpr const char* kSysUsbDevices = "/sys/bus/usb/devices";
 
-// Counts the USB devices under `usbDevicesDir` (sysfs layout: one folder per
-// device with idVendor and idProduct, its interfaces in folders named
-// "<device>:<config>.<interface>" beside it) that carry this id and have no
-// interface bound to the kernel's usbhid driver. 0 when the folder cannot be
-// read.
-std::uint32_t CountUsbDevicesClaimedElsewhere(const std::string& usbDevicesDir,
-                                              std::uint16_t vendorId, std::uint16_t productId);
+// The bridges with this id under `usbDevicesDir` (see ListUsbBridges)
+// whose interface the kernel's usbhid driver does not hold: claimed through
+// usbfs, or left without a driver. hidraw shows none of them.
+std::vector<UsbBridgeInfo> UsbBridgesHiddenFromHidraw(const std::string& usbDevicesDir,
+                                                      std::uint16_t vendorId,
+                                                      std::uint16_t productId);
 
 }  // namespace dotlink

@@ -78,14 +78,6 @@ class IUsbInterface {
 constexpr const char* kUsbhidDriver = "usbhid";
 constexpr const char* kUsbfsDriver = "usbfs";
 
-// A bridge on the USB bus, as listed without opening it.
-struct UsbBridgeInfo {
-  HidDeviceInfo hid;  // path: "usb:BUS-PORTS" (stable while plugged in)
-  // The driver bound to the bridge's interface: "usbhid", "usbfs" (another
-  // program claimed it), "" (none, as BRLTTY leaves it after a failed probe).
-  std::string driver;
-};
-
 class IUsbHost {
  public:
   virtual ~IUsbHost() = default;

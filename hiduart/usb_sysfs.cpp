@@ -143,8 +143,7 @@ std::string UsbDeviceNodeOfHidraw(const std::string& hidrawDir, const std::strin
   const std::string interface = hid.parent_path().filename().string();
   const std::size_t colon = interface.find(':');
   if (colon == std::string::npos) return std::string();
-  return UsbDeviceNodePath(usbDevicesDir,
-                           std::string(kUsbPathPrefix) + interface.substr(0, colon));
+  return UsbDeviceNodePath(usbDevicesDir, std::string(kUsbPathPrefix) + interface.substr(0, colon));
 }
 
 std::vector<UsbBridgeInfo> ListUsbBridges(const std::string& usbDevicesDir, std::uint16_t vendorId,

@@ -29,9 +29,17 @@ bool CHidUartPort::Enumerate() {
   const bool listed = HidUart_GetNumDevices(&m_nNumDevices, 0, 0) == HID_UART_SUCCESS;
   if (!listed) m_nNumDevices = 0;
   m_probe.bridges = m_nNumDevices;
-  std::uint32_t claimed = 0;
-  if (HidUart_GetNumClaimedDevices(&claimed, 0, 0) == HID_UART_SUCCESS)
-    m_probe.claimedElsewhere = claimed;
+  std::vector<HID_UART_UNLISTED_DEVICE> unlisted;
+  if (HidUart_GetUnlistedDevices(&unlisted, 0, 0) == HID_UART_SUCCESS) {
+    for (HID_UART_UNLISTED_DEVICE& device : unlisted) {
+      if (!device.claimed) {
+        ++m_probe.noDriver;
+        continue;
+      }
+      ++m_probe.claimedElsewhere;
+      m_probe.claimedBridges.push_back({device.vid, device.pid, std::move(device.serial)});
+    }
+  }
   return m_nNumDevices != 0;
 }
 
@@ -125,15 +133,19 @@ std::uint32_t CHidUartPort::ReadFrom(std::uint8_t* buffer, std::uint32_t maxLeng
                                      dotlink::TimeNs silenceFrom) {
   dotlink::IClock& clock = dotlink::Clock();
   std::uint32_t timeoutMs = kPortTimeoutMs;
+  bool pauseOver = false;
   std::uint32_t i = 0;
   while (i < maxLength && !Stopping()) {
-    // Before the pause is over, silence counts only from its end.
-    const dotlink::TimeNs now = clock.Now();
-    const std::uint32_t wanted =
-        kPortTimeoutMs + (now < silenceFrom ? CeilMs(silenceFrom - now) : 0);
-    if (wanted != timeoutMs) {
-      HidUart_SetTimeouts(m_hDevice, wanted, kPortTimeoutMs);
-      timeoutMs = wanted;
+    // Before the pause is over, silence counts only from its end; after it
+    // the clock has nothing more to say (a long reply is read a byte a call).
+    if (!pauseOver) {
+      const dotlink::TimeNs now = clock.Now();
+      pauseOver = now >= silenceFrom;
+      const std::uint32_t wanted = kPortTimeoutMs + (pauseOver ? 0 : CeilMs(silenceFrom - now));
+      if (wanted != timeoutMs) {
+        HidUart_SetTimeouts(m_hDevice, wanted, kPortTimeoutMs);
+        timeoutMs = wanted;
+      }
     }
     std::uint32_t temp = 0;
     if (HidUart_Read(m_hDevice, buffer + i, 1, &temp) != HID_UART_SUCCESS || temp != 1) break;

@@ -50,12 +50,26 @@ std::string ClaimedElsewhere(unsigned count) {
                       count, ids.c_str());
 }
 
+// Bridges left without a driver, which hidraw cannot reach.
+std::string NoDriver(unsigned count) {
+  return Bridges(
+      count,
+      Tr("A bridge is plugged in, but no driver holds it: BRLTTY leaves a bridge so after trying "
+         "it. Unplug the display and plug it in again, then connect again."),
+      TrN("%u bridge is plugged in, but no driver holds it: BRLTTY leaves a bridge so after "
+          "trying it. Unplug the display and plug it in again, then connect again.",
+          "%u bridges are plugged in, but no driver holds them: BRLTTY leaves a bridge so after "
+          "trying it. Unplug the display and plug it in again, then connect again.",
+          count));
+}
+
 }  // namespace
 
 std::vector<std::string> DescribeProbe(const ProbeReport& report) {
   std::vector<std::string> lines;
   if (report.inUse != 0) lines.push_back(Tr(kDisplayInUseText));
   if (report.claimedElsewhere != 0) lines.push_back(ClaimedElsewhere(report.claimedElsewhere));
+  if (report.noDriver != 0) lines.push_back(NoDriver(report.noDriver));
   if (report.accessDenied != 0) {
     const unsigned count = report.accessDenied;
     lines.push_back(Bridges(
@@ -120,6 +134,7 @@ std::vector<std::string> DescribeProbe(const ProbeReport& report) {
 
 std::vector<std::string> DescribeLoss(const ProbeReport& report) {
   if (report.claimedElsewhere != 0) return {ClaimedElsewhere(report.claimedElsewhere)};
+  if (report.noDriver != 0) return {NoDriver(report.noDriver)};
   return {Tr(report.bridges == 0 ? kDisplayUnpluggedText : kConnectionLostText)};
 }
 

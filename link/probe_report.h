@@ -23,14 +23,23 @@ constexpr const char* kDisplayUnpluggedText = N_("The display was unplugged.");
 constexpr const char* kConnectionLostText =
     N_("The connection to the display was lost. Press Connect to connect again.");
 
+// A bridge as the USB bus lists it.
+struct BridgeIdentity {
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::string serial;
+};
+
 struct ProbeReport {
   std::uint32_t bridges = 0;           // supported bridges listed as HID devices
   std::uint32_t inUse = 0;             // another Dotlink program holds them
-  std::uint32_t claimedElsewhere = 0;  // attached, but their HID interface is taken away
-  std::uint32_t accessDenied = 0;      // the system refused to open them (permissions)
-  std::uint32_t busy = 0;              // another program holds them open
-  std::uint32_t openFailed = 0;        // could not be opened or set up for another reason
-  std::uint32_t opened = 0;            // opened and set up for the probe
+  std::uint32_t claimedElsewhere = 0;  // attached, but another program claimed their interface
+  std::vector<BridgeIdentity> claimedBridges;  // which
+  std::uint32_t noDriver = 0;      // attached, no driver holds them, and this transport needs one
+  std::uint32_t accessDenied = 0;  // the system refused to open them (permissions)
+  std::uint32_t busy = 0;          // another program holds them open
+  std::uint32_t openFailed = 0;    // could not be opened or set up for another reason
+  std::uint32_t opened = 0;        // opened and set up for the probe
 };
 
 // After a failed connect attempt: one line per obstacle met, most telling

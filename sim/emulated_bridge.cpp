@@ -114,6 +114,11 @@ void CEmulatedBridge::SetFaults(const BridgeFaults& faults) {
   UnplugIfDue(now);
 }
 
+BridgeFaults CEmulatedBridge::Faults() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_faults;
+}
+
 void CEmulatedBridge::SetHoldUp(const HoldUp& hold) {
   std::lock_guard<std::mutex> lock(m_mutex);
   Advance(Clock().Now());

@@ -89,6 +89,7 @@ class CEmulatedBridge {
   bool ReadStoredFile(StorageId id, std::string_view path, std::vector<std::uint8_t>* content);
 
   void SetFaults(const BridgeFaults& faults);
+  BridgeFaults Faults();
   // Holds the program up once it reaches the place `hold` names.
   void SetHoldUp(const HoldUp& hold);
   void SetBusyPolls(int polls);

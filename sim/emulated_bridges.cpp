@@ -146,14 +146,14 @@ std::string CEmulatedBridges::BridgeLockPath(const std::string& path) {
   return std::string();
 }
 
-std::uint32_t CEmulatedBridges::CountClaimedElsewhere(std::uint16_t vendorId,
-                                                      std::uint16_t productId) {
-  if (m_bUsb) return m_usbBackend.CountClaimedElsewhere(vendorId, productId);
-  std::uint32_t count = 0;
-  for (const UsbBridgeInfo& bridge : PluggedIn(vendorId, productId)) {
-    if (bridge.driver == kUsbfsDriver) ++count;
+std::vector<UsbBridgeInfo> CEmulatedBridges::UnlistedBridges(std::uint16_t vendorId,
+                                                             std::uint16_t productId) {
+  if (m_bUsb) return m_usbBackend.UnlistedBridges(vendorId, productId);
+  std::vector<UsbBridgeInfo> unlisted;
+  for (UsbBridgeInfo& bridge : PluggedIn(vendorId, productId)) {
+    if (bridge.driver != kUsbhidDriver) unlisted.push_back(std::move(bridge));
   }
-  return count;
+  return unlisted;
 }
 
 std::vector<UsbBridgeInfo> CEmulatedBridges::CUsbHost::Enumerate(std::uint16_t vendorId,

@@ -72,7 +72,8 @@ class CEmulatedBridges final : public IHidBackend {
   // matches any id.
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<IHidDevice> Open(const std::string& path, HidOpenError* error) override;
-  std::uint32_t CountClaimedElsewhere(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::vector<UsbBridgeInfo> UnlistedBridges(std::uint16_t vendorId,
+                                             std::uint16_t productId) override;
   // The host folder of a bridge that keeps its storages in one, else empty.
   std::string LockPath(const std::string& path) override;
   // Over the USB transport, as libusb does: `changed` at every Unplug and

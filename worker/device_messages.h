@@ -23,6 +23,9 @@ enum : UINT {
   WM_DEV_PASTED = 1247,      // wParam transfer buffer, lParam paste value
   WM_DEV_CLIPCOPY = 1248,    // wParam device file path
   WM_DEV_CLIPCOPIED = 1249,  // wParam transfer buffer, lParam copy value
+  // Not a result: posted during WM_DEV_OPEN, before WM_DEV_OPENED, when the
+  // worker asks BRLTTY to lend it the display BRLTTY holds.
+  WM_DEV_BORROWING = 1250,
 };
 
 // Where the worker posts its results: the address of the window's handle

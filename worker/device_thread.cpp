@@ -28,7 +28,14 @@ void CDeviceThread::Release() {
 
 bool CDeviceThread::Prepare() {
   if (m_pBuffer == nullptr) m_pBuffer = new std::uint8_t[kTransferBufferSize]();
-  return m_pBuffer != nullptr && m_port.Enumerate() && Start();
+  if (m_pBuffer == nullptr) return false;
+  {
+    const std::lock_guard<std::mutex> lock(m_loanMutex);
+    m_loanReport = LoanReport();
+  }
+  const bool listed = m_port.Enumerate();
+  // A bridge BRLTTY holds is not listed, but may be lent.
+  return (listed || (m_bMayBorrow && !m_port.Probe().claimedBridges.empty())) && Start();
 }
 
 void CDeviceThread::Shutdown() {
@@ -40,6 +47,23 @@ void CDeviceThread::Shutdown() {
   WaitForAbandonedThread();  // a request that outlived Stop's wait
   m_port.Close();
   m_stop.Reset();
+  // BRLTTY can take the display back only once the bridge is released.
+  if (m_loan.IsBorrowed()) {
+    const bool takenBack = m_loan.GiveBack();
+    const std::lock_guard<std::mutex> lock(m_loanMutex);
+    m_loanReport.borrowed = false;
+    m_loanReport.notTakenBack = !takenBack;
+  }
+}
+
+bool CDeviceThread::TakeNotTakenBack() {
+  const std::lock_guard<std::mutex> lock(m_loanMutex);
+  return std::exchange(m_loanReport.notTakenBack, false);
+}
+
+CDeviceThread::LoanReport CDeviceThread::Loan() const {
+  const std::lock_guard<std::mutex> lock(m_loanMutex);
+  return m_loanReport;
 }
 
 void CDeviceThread::OnThreadMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -14,6 +14,7 @@
 #include "link/hid_uart_port.h"
 #include "link/protocol.h"
 #include "worker/device_messages.h"
+#include "worker/display_loan.h"
 #include "worker/realtime_scheduling.h"
 #include "worker/thread.h"
 
@@ -36,11 +37,27 @@ class CDeviceThread final : public CThread {
   ~CDeviceThread();
 
   // On the window's thread: counts the bridges and starts the worker. True
-  // only when a bridge is attached and the thread runs.
+  // only when a bridge is attached (or one BRLTTY may lend) and the thread
+  // runs.
   bool Prepare();
   // On the window's thread: makes a running request end promptly (it still
-  // posts its result), stops the thread, then closes the port.
+  // posts its result), stops the thread, then closes the port and gives a
+  // borrowed display back to BRLTTY.
   void Shutdown();
+
+  // Whether a connect may borrow the display BRLTTY holds (before Prepare).
+  void SetMayBorrow(bool may) { m_bMayBorrow = may; }
+  // What the last connect's asking BRLTTY came to (NotHeld: not asked, or
+  // BRLTTY holds none of the bridges), and whether the display is borrowed
+  // now; after Shutdown, whether BRLTTY took a borrowed display back.
+  struct LoanReport {
+    dotlink::LoanOutcome asked;
+    bool borrowed = false;
+    bool notTakenBack = false;
+  };
+  LoanReport Loan() const;
+  // Whether BRLTTY failed to take a display back since this was last asked.
+  bool TakeNotTakenBack();
 
   // The exchanges; each leaves the last reply in m_pBuffer.
   bool SendCommand(int pair);
@@ -63,6 +80,9 @@ class CDeviceThread final : public CThread {
 
  private:
   void OnOpenDevice();
+  // Borrows the display BRLTTY holds and connects to it; gives it back when
+  // no display answers even then.
+  bool BorrowAndConnect();
   void OnListDirectory(const char* path);
   void OnCopyFile(const char* path, UINT resultMessage);
   void OnPasteFile(const char* localPath, const char* directory);
@@ -107,4 +127,9 @@ class CDeviceThread final : public CThread {
   void AskForRealtime();
   mutable std::mutex m_realtimeMutex;
   dotlink::RealtimeScheduling m_realtime;
+
+  std::atomic<bool> m_bMayBorrow{true};
+  dotlink::CDisplayLoan m_loan;  // used by the worker's thread, then by Shutdown
+  mutable std::mutex m_loanMutex;
+  LoanReport m_loanReport;
 };

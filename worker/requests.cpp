@@ -72,8 +72,37 @@ bool CDeviceThread::RunWhole(Chain chain) {
 }
 
 void CDeviceThread::OnOpenDevice() {
-  const bool connected = SendCommand(CMD_CONNECT);
+  bool connected = SendCommand(CMD_CONNECT);
+  if (!connected && !Stopping() && m_bMayBorrow && !m_loan.IsBorrowed() &&
+      !m_port.Probe().claimedBridges.empty()) {
+    connected = BorrowAndConnect();
+  }
   PostResult(WM_DEV_OPENED, 0, connected ? 0 : -1);
+}
+
+bool CDeviceThread::BorrowAndConnect() {
+  const dotlink::ProbeReport refused = m_port.Probe();
+  dotlink::LoanOutcome outcome = m_loan.Borrow(
+      refused.claimedBridges, [this] { PostResult(WM_DEV_BORROWING, 0, 0); }, &m_stop);
+  bool connected = false;
+  bool takenBack = true;
+  if (outcome.state == dotlink::ELoan::Borrowed) {
+    // BRLTTY has let go of the interface, leaving it without a driver: the
+    // USB transport lists the bridge now, hidraw does not.
+    connected = m_port.Enumerate() && SendCommand(CMD_CONNECT);
+    if (!connected) {
+      outcome.state = m_port.Probe().noDriver != 0 ? dotlink::ELoan::LentUnreachable
+                                                   : dotlink::ELoan::LentNoAnswer;
+      m_port.Close();
+      takenBack = m_loan.GiveBack();
+      m_port.Enumerate();
+    }
+  }
+  const std::lock_guard<std::mutex> lock(m_loanMutex);
+  m_loanReport.asked = outcome;
+  m_loanReport.borrowed = connected;
+  m_loanReport.notTakenBack = !takenBack;
+  return connected;
 }
 
 void CDeviceThread::OnListDirectory(const char* path) {

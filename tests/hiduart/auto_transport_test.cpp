@@ -86,8 +86,9 @@ class CHidrawSide final : public dotlink::IHidBackend {
   std::unique_ptr<dotlink::IHidDevice> Open(const std::string& path, HidOpenError* error) override {
     return m_fake->Open(path, error);
   }
-  std::uint32_t CountClaimedElsewhere(std::uint16_t, std::uint16_t) override {
-    return m_nUsbfsClaimed;
+  std::vector<dotlink::UsbBridgeInfo> UnlistedBridges(std::uint16_t, std::uint16_t) override {
+    return std::vector<dotlink::UsbBridgeInfo>(m_nUsbfsClaimed,
+                                               {fakehid::Bridge("usb:9-9").info, "usbfs"});
   }
   std::string LockPath(const std::string& path) override { return m_nodes[path]; }
   std::vector<std::string> Opened() { return m_fake->Opened(); }
@@ -202,7 +203,7 @@ TEST(AutoTransport, CountsOnlyOtherProgramsClaimsWhicheverSideSeesThem) {
     dotlink::CUsbBackend usb(host);
     CHidrawSide hidraw({{"/dev/hidraw3", kNode}}, 1);
     dotlink::CAutoTransportBackend either(usb, hidraw);
-    EXPECT_EQ(either.CountClaimedElsewhere(0x10C4, 0xEA80), 1u);
+    EXPECT_EQ(either.UnlistedBridges(0x10C4, 0xEA80).size(), 1u);
   }
   // sysfs counts the interface this program holds through usbfs as well.
   {
@@ -214,7 +215,7 @@ TEST(AutoTransport, CountsOnlyOtherProgramsClaimsWhicheverSideSeesThem) {
     HidOpenError error = HidOpenError::Other;
     const auto device = either.Open("usb:1-2", &error);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(either.CountClaimedElsewhere(0x10C4, 0xEA80), 0u);
+    EXPECT_EQ(either.UnlistedBridges(0x10C4, 0xEA80).size(), 0u);
   }
 }
 

@@ -106,7 +106,14 @@ class CScriptedTraceBackend final : public IHidBackend {
     *error = HidOpenError::None;
     return std::make_unique<CScriptedTraceDevice>(log, reads);
   }
-  std::uint32_t CountClaimedElsewhere(std::uint16_t, std::uint16_t) override { return 1; }
+  std::vector<dotlink::UsbBridgeInfo> UnlistedBridges(std::uint16_t, std::uint16_t) override {
+    dotlink::UsbBridgeInfo claimed;
+    claimed.hid.path = "usb:1-2";
+    claimed.driver = "usbfs";
+    dotlink::UsbBridgeInfo driverless;
+    driverless.hid.path = "usb:1-3";
+    return {claimed, driverless};
+  }
   std::string LockPath(const std::string& path) override { return "/lock" + path; }
   bool WatchPlugs(std::function<void()> changed) override {
     ++log.watchCalls;
@@ -161,7 +168,7 @@ TEST_F(HidTrace, PassesEveryCallOnAndWritesItsLine) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[1].path, "/dev/odd path%");
   m_clock.Advance(250'000);
-  EXPECT_EQ(backend.CountClaimedElsewhere(0x10c4, 0xea80), 1u);
+  EXPECT_EQ(backend.UnlistedBridges(0x10c4, 0xea80).size(), 2u);
   HidOpenError error = HidOpenError::None;
   EXPECT_EQ(backend.Open("/dev/odd path%", &error), nullptr);
   EXPECT_EQ(error, HidOpenError::Busy);
@@ -211,7 +218,7 @@ TEST_F(HidTrace, PassesEveryCallOnAndWritesItsLine) {
   EXPECT_EQ(ReadTrace(m_trace),
             "# dotlink trace 1\n"
             "1.500 usb enumerate 10c4:ea80 2 /dev/hidraw3 /dev/odd%20path%25\n"
-            "1.750 usb claimed-elsewhere 10c4:ea80 1\n"
+            "1.750 usb unlisted 10c4:ea80 2 usb:1-2 usbfs usb:1-3 none\n"
             "1.750 usb error open busy /dev/odd%20path%25\n"
             "1.751 hidraw claim /dev/hidraw3 (DOTLINK_TRANSPORT=hidraw)\n"
             "11.751 hidraw set-feature 41 01\n"

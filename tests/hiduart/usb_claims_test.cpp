@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,28 +41,33 @@ class UsbClaimsTest : public ::testing::Test {
       fs::create_directory_symlink(m_root / "bus" / "drivers" / driver, interface / "driver");
   }
   fs::path Devices() const { return m_root / "devices"; }
-  std::uint32_t Count() const {
-    return dotlink::CountUsbDevicesClaimedElsewhere(Devices().string(), 0x10c4, 0xea80);
+  // The hidden bridges as "path driver".
+  std::vector<std::string> Hidden(const fs::path& dir) const {
+    std::vector<std::string> hidden;
+    for (const dotlink::UsbBridgeInfo& bridge :
+         dotlink::UsbBridgesHiddenFromHidraw(dir.string(), 0x10c4, 0xea80))
+      hidden.push_back(bridge.hid.path + " " + bridge.driver);
+    return hidden;
   }
+  std::vector<std::string> Hidden() const { return Hidden(Devices()); }
 
   fs::path m_root;
 };
 
-TEST_F(UsbClaimsTest, CountsOnlyTheBridgesWhoseHidInterfaceIsTakenAway) {
+TEST_F(UsbClaimsTest, FindsOnlyTheBridgesWhoseHidInterfaceIsTakenAway) {
   AddDevice("1-1", "10c4", "ea80", "usbhid");  // a bridge hidraw can see
   AddDevice("1-2", "10c4", "ea80", "usbfs");   // claimed through usbfs (BRLTTY)
   AddDevice("1-3", "10c4", "ea80", "");        // driver detached, none bound
   AddDevice("1-4", "10c4", "ea60", "usbfs");   // another Silicon Labs chip
   AddDevice("1-5", "046d", "ea80", "usbfs");   // another vendor's product ea80
-  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(Hidden(), (std::vector<std::string>{"usb:1-2 usbfs", "usb:1-3 "}));
 }
 
 TEST_F(UsbClaimsTest, NothingToCountIsZero) {
-  EXPECT_EQ(Count(), 0u);
+  EXPECT_TRUE(Hidden().empty());
   AddDevice("2-1", "10c4", "ea80", "usbhid");
-  EXPECT_EQ(Count(), 0u);
-  EXPECT_EQ(dotlink::CountUsbDevicesClaimedElsewhere((m_root / "missing").string(), 0x10c4, 0xea80),
-            0u);
+  EXPECT_TRUE(Hidden().empty());
+  EXPECT_TRUE(Hidden(m_root / "missing").empty());
 }
 
 TEST_F(UsbClaimsTest, AnUnreadableIdNeverMatches) {
@@ -69,7 +75,7 @@ TEST_F(UsbClaimsTest, AnUnreadableIdNeverMatches) {
   std::ofstream(Devices() / "3-1" / "idVendor") << "zz\n";
   std::ofstream(Devices() / "3-1" / "idProduct") << "ea80\n";
   fs::create_directories(Devices() / "3-2");  // no id files at all
-  EXPECT_EQ(Count(), 0u);
+  EXPECT_TRUE(Hidden().empty());
 }
 
 }  // namespace

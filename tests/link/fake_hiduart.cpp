@@ -55,9 +55,9 @@ HID_UART_STATUS HidUart_GetNumDevices(std::uint32_t* numDevices, std::uint16_t, 
 }
 
 // Not logged: the scripted call sequences are about the bridges listed.
-HID_UART_STATUS HidUart_GetNumClaimedDevices(std::uint32_t* numDevices, std::uint16_t,
-                                             std::uint16_t) {
-  *numDevices = fake::g_claimedElsewhere;
+HID_UART_STATUS HidUart_GetUnlistedDevices(std::vector<HID_UART_UNLISTED_DEVICE>* devices,
+                                           std::uint16_t, std::uint16_t) {
+  devices->assign(fake::g_claimedElsewhere, HID_UART_UNLISTED_DEVICE{0x10c4, 0xea80, "", true});
   return HID_UART_SUCCESS;
 }
 

@@ -130,8 +130,12 @@ TEST(ConnectDiagnosis, AClaimedBridgeIsNeitherListedNorOpenable) {
     device_test::CWorkerRig rig(c.transport);
     rig.AddDisplay(Claimed());
     EXPECT_TRUE(rig.bridges.Enumerate(0, 0).empty());
-    EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea80), 1u);
-    EXPECT_EQ(rig.bridges.CountClaimedElsewhere(0x10c4, 0xea81), 0u);
+    const std::vector<dotlink::UsbBridgeInfo> unlisted =
+        rig.bridges.UnlistedBridges(0x10c4, 0xea80);
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0].hid.serial, "SIM0001");
+    EXPECT_EQ(unlisted[0].driver, "usbfs");
+    EXPECT_TRUE(rig.bridges.UnlistedBridges(0x10c4, 0xea81).empty());
     HidOpenError error = HidOpenError::None;
     EXPECT_EQ(rig.bridges.Open("sim:0", &error), nullptr);
     EXPECT_EQ(error, c.open);
@@ -139,3 +143,24 @@ TEST(ConnectDiagnosis, AClaimedBridgeIsNeitherListedNorOpenable) {
 }
 
 }  // namespace
+
+// A bridge BRLTTY left without a driver (after a probe of its own that
+// failed): hidraw has no node to open, so the user is told to plug it in
+// again; the USB transport claims it and connects.
+TEST(ConnectDiagnosis, ABridgeWithoutADriverIsOpenedOverUsbAndNamedOverHidraw) {
+  BridgeOptions driverless;
+  driverless.faults.noDriver = true;
+  {
+    device_test::CWorkerRig rig(device_test::EBackend::Hidraw);
+    rig.AddDisplay(driverless);
+    ASSERT_FALSE(rig.Prepare());
+    const std::vector<std::string> lines = dotlink::DescribeProbe(rig.worker.m_port.Probe());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no driver holds it"), std::string::npos) << lines[0];
+  }
+  {
+    device_test::CWorkerRig rig(device_test::EBackend::Usb);
+    rig.AddDisplay(driverless);
+    EXPECT_EQ(rig.Connect(), 0);
+  }
+}

@@ -64,6 +64,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& in
       info.m_bVerbose = true;
       continue;
     }
+    if (arg == "--no-borrow") {
+      info.m_bMayBorrow = false;
+      continue;
+    }
     const std::string name = SwitchName(arg);
     if (Is(name, "Embedding")) {
       info.m_bRunEmbedded = true;

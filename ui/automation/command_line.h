@@ -16,6 +16,7 @@ struct CCommandLineInfo {
   std::string m_strSimulateFolder;  // --simulate DIR; empty: the real bridges
   std::string m_strTraceFile;       // --trace FILE; empty: no trace
   bool m_bVerbose = false;          // --verbose
+  bool m_bMayBorrow = true;         // --no-borrow: false
 };
 
 // Fills `info` from the arguments after the program name. Unknown switches and

@@ -26,6 +26,7 @@
 #include "ui/automation/strings.h"
 #include "ui/dialog/about_dlg.h"
 #include "ui/dialog/accessibility.h"
+#include "ui/dialog/desktop_notifier.h"
 #include "ui/dialog/dialog_icon.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
@@ -34,6 +35,7 @@
 #include "ui/dialog/translated.h"
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
+#include "worker/display_loan.h"
 #include "worker/realtime_scheduling.h"
 #include "worker/request_outcome.h"
 
@@ -74,9 +76,10 @@ void LogResult(UINT resultMessage, LPARAM lParam, std::uint32_t cutTries) {
 
 // Why the last connect attempt found no display, line by line, in the
 // log too.
-std::vector<std::string> ProbeReasons(const dotlink::ProbeReport& report) {
+std::vector<std::string> ConnectReasons(const dotlink::ProbeReport& report,
+                                        const dotlink::LoanOutcome& asked) {
   VerboseLog("connect: failed");
-  std::vector<std::string> lines = dotlink::DescribeProbe(report);
+  std::vector<std::string> lines = dotlink::DescribeConnectFailure(report, asked);
   for (const std::string& line : lines) VerboseLog(line);
   return lines;
 }
@@ -100,6 +103,9 @@ CDotlinkDlg::~CDotlinkDlg() {
   // No result may be posted to this window once it is gone: the worker
   // stops first, then the worker's way to the window is cut.
   m_thread.Shutdown();
+  // The window is going: only a notification can tell that braille is off.
+  if (m_thread.TakeNotTakenBack())
+    Notifier().Notify(QTr(kMainCaption), QTr(dotlink::kNotTakenBackText));
   if (g_pMainWnd == &m_hWnd) g_pMainWnd = nullptr;
 }
 
@@ -154,7 +160,7 @@ bool CDotlinkDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_DEV_OPENED) {
+  if (message != WM_DEV_OPENED && message != WM_DEV_BORROWING) {
     const std::uint32_t cut = m_thread.HeldUpTries();
     LogResult(message, lParam, cut - std::exchange(m_nLoggedHeldUpTries, cut));
   }
@@ -164,6 +170,9 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
     return;
   }
   switch (message) {
+    case WM_DEV_BORROWING:
+      OnBorrowing();
+      break;
     case WM_DEV_OPENED:
       OnOpenResult(lParam);
       break;
@@ -222,17 +231,23 @@ bool CDotlinkDlg::IsBusy() const {
   const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   if (first == nullptr) return false;
   const QString status = first->data(0, dialog_parts::kRowKeyRole).toString();
-  for (const char* busy : {kStatusOpening, kStatusCopying, kStatusPasting, kStatusClipCopying,
-                           kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
+  for (const char* busy :
+       {kStatusOpening, dotlink::kBorrowingText, kStatusCopying, kStatusPasting, kStatusClipCopying,
+        kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
     if (status.startsWith(QLatin1String(busy))) return true;
   }
   return false;
 }
 
 void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
-                                   const std::vector<std::string>& reasons) {
+                                   std::vector<std::string> reasons) {
   m_listFiles->clear();
   m_thread.Shutdown();
+  // Giving the display back is heard only when BRLTTY could not take it.
+  if (m_thread.TakeNotTakenBack()) {
+    VerboseLog("BRLTTY: could not take the display back");
+    reasons.push_back(dotlink::Tr(dotlink::kNotTakenBackText));
+  }
   m_strBridgePath.clear();
   m_bPasteOutstanding = false;  // no request survives the worker
   m_listings.Clear();           // nor a listing the connection showed
@@ -298,7 +313,15 @@ void CDotlinkDlg::OnBnClickedConnect() {
     // A worker that cannot take the request is no connection either.
     m_thread.Shutdown();
   }
-  ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
+  ShowDisconnected(kStatusNotOpen, false,
+                   ConnectReasons(m_thread.m_port.Probe(), m_thread.Loan().asked));
+}
+
+void CDotlinkDlg::OnBorrowing() {
+  VerboseLog("BRLTTY: asked to lend the display it holds");
+  m_listFiles->clear();
+  SetStatusRow(0, 0, dotlink::kBorrowingText);
+  FocusFirstRow();
 }
 
 void CDotlinkDlg::OnPlugEvent() {
@@ -347,10 +370,16 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
   // The worker asked for real-time scheduling before it opened the port.
   VerboseLog(dotlink::DescribeRealtime(m_thread.Realtime()));
   if (static_cast<std::int32_t>(value) != 0) {
-    ShowDisconnected(kStatusNotOpen, false, ProbeReasons(m_thread.m_port.Probe()));
+    ShowDisconnected(kStatusNotOpen, false,
+                     ConnectReasons(m_thread.m_port.Probe(), m_thread.Loan().asked));
     return;
   }
   VerboseLog("connect: a display answered; transport: " + m_thread.m_port.Transport());
+  if (m_thread.Loan().borrowed) {
+    // Said once, beside the storages the window reads out next.
+    VerboseLog("BRLTTY: the display is borrowed");
+    Notifier().Notify(QTr(kMainCaption), QTr(dotlink::kBorrowedText));
+  }
   m_strBridgePath = m_thread.m_port.OpenPath();
   // "Opening..." stays up until the top level arrives.
   m_strCurDir = "\\";

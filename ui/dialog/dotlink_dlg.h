@@ -35,7 +35,7 @@ class QTreeWidget;
 // The worker's result messages: the dialog takes every number in this
 // range before anything else sees it.
 constexpr UINT kFirstResultMessage = 1236;  // 0x4D4
-constexpr UINT kLastResultMessage = 1249;   // 0x4E1
+constexpr UINT kLastResultMessage = 1250;   // 0x4E2
 
 class CDotlinkDlg : public QDialog {
   Q_OBJECT
@@ -66,7 +66,7 @@ class CDotlinkDlg : public QDialog {
   // Row 0 `text`, then one row per reason (in the user's words already),
   // which a screen reader hears with row 0.
   void ShowDisconnected(const char* text, bool resetProgress,
-                        const std::vector<std::string>& reasons = {});
+                        std::vector<std::string> reasons = {});
   // A connection that ended without the user's Close: row 0 `text`, then
   // why, from a fresh look at the bridges. A result that comes when the
   // worker has stopped already (a late one after Close) was ended by the
@@ -87,6 +87,8 @@ class CDotlinkDlg : public QDialog {
   void OnPlugEvent();
   void OnBridgeWatchTimer();
   void OnOpenResult(LPARAM value);
+  // BRLTTY holds the display and is asked to lend it: the status row says so.
+  void OnBorrowing();
   void OnBnClickedClose();
   void OnSysCommand(UINT id, LPARAM lParam);
   // Asks before closing; true when the dialog has ended. During a paste a
