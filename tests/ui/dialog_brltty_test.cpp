@@ -70,8 +70,9 @@ class CBrlttyWindowTest : public CTransferTest {
 };
 
 // Connect while BRLTTY shows the screen on the display: the first row says
-// it is borrowed, the storages come as from any display, the user is told
-// once that braille comes back; Close gives it back without a word.
+// it is being borrowed, then, once, that braille comes back when Dotlink
+// closes, and the storages come as from any display; Close gives it back
+// without a word.
 TEST_F(CBrlttyWindowTest, BorrowsTheDisplayAndGivesItBackQuietly) {
   CDotlinkDlg& dlg = StartWindow();  // no display yet: the window is active
   ASSERT_EQ(Rows()[0], "Not Open!|");
@@ -81,9 +82,13 @@ TEST_F(CBrlttyWindowTest, BorrowsTheDisplayAndGivesItBackQuietly) {
   ASSERT_TRUE(Settle());
   Drain();
   EXPECT_EQ(Rows(), (Rows_t{"directory|U Disk", "directory|SD Card"}));
-  EXPECT_EQ(m_announcer.announced,
-            (Heard{"Opening...", "Borrowing the display from BRLTTY...", "directory U Disk"}));
-  EXPECT_EQ(m_notes.bodies, std::vector<std::string>{kBorrowedNote});
+  // The worker's two messages may come in one turn of the event loop, which
+  // reads the last row only (a real BRLTTY takes longer than a turn).
+  Heard heard = m_announcer.announced;
+  std::erase(heard, std::string("Borrowing the display from BRLTTY..."));
+  EXPECT_EQ(heard, (Heard{"Opening...", kBorrowedNote, "directory U Disk"}));
+  EXPECT_LE(m_announcer.announced.size(), heard.size() + 1);
+  EXPECT_TRUE(m_notes.bodies.empty());
   EXPECT_TRUE(m_brltty->Suspended());
 
   m_announcer.announced.clear();
@@ -93,7 +98,7 @@ TEST_F(CBrlttyWindowTest, BorrowsTheDisplayAndGivesItBackQuietly) {
   EXPECT_EQ(m_announcer.announced, Heard{"Closed!"});
   EXPECT_FALSE(m_brltty->Suspended());
   EXPECT_TRUE(m_brltty->Online());
-  EXPECT_EQ(m_notes.bodies.size(), 1u);
+  EXPECT_TRUE(m_notes.bodies.empty());
 }
 
 // What the row below "Not Open!" says when BRLTTY lends nothing, and that

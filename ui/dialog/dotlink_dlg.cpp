@@ -231,9 +231,9 @@ bool CDotlinkDlg::IsBusy() const {
   const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
   if (first == nullptr) return false;
   const QString status = first->data(0, dialog_parts::kRowKeyRole).toString();
-  for (const char* busy :
-       {kStatusOpening, dotlink::kBorrowingText, kStatusCopying, kStatusPasting, kStatusClipCopying,
-        kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
+  for (const char* busy : {kStatusOpening, dotlink::kBorrowingText, dotlink::kBorrowedText,
+                           kStatusCopying, kStatusPasting, kStatusClipCopying,
+                           kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
     if (status.startsWith(QLatin1String(busy))) return true;
   }
   return false;
@@ -376,12 +376,15 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
   }
   VerboseLog("connect: a display answered; transport: " + m_thread.m_port.Transport());
   if (m_thread.Loan().borrowed) {
-    // Said once, beside the storages the window reads out next.
+    // Said once, in the first row, while the top level is listed: a screen
+    // reader reads it as it reads "Opening...".
     VerboseLog("BRLTTY: the display is borrowed");
-    Notifier().Notify(QTr(kMainCaption), QTr(dotlink::kBorrowedText));
+    m_listFiles->clear();
+    SetStatusRow(0, 0, dotlink::kBorrowedText);
+    FocusFirstRow();
   }
   m_strBridgePath = m_thread.m_port.OpenPath();
-  // "Opening..." stays up until the top level arrives.
+  // "Opening..." (or the loan's row) stays up until the top level arrives.
   m_strCurDir = "\\";
   RequestListing();
 }
