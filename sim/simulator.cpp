@@ -24,6 +24,12 @@ bool CSimulator::Install(const std::string& folder) {
   }
   m_pBridge = &m_bridges.AddBridge();
   m_pBridge->UseHostFolder(folder);
+  const char* held = std::getenv("DOTLINK_SIMULATE_HELD");
+  if (held != nullptr && std::string(held) == "1") {
+    BridgeFaults faults = m_pBridge->Faults();
+    faults.claimedElsewhere = true;
+    m_pBridge->SetFaults(faults);
+  }
   m_bridges.UnpluggedWhile(0, (std::filesystem::path(folder) / kUnpluggedMarker).string());
   SetHidBackend(&m_bridges);
   m_bInstalled = true;

@@ -5,7 +5,9 @@
 // while DIR holds a file called "unplugged", so a user or a test can plug
 // the display in and pull it out from outside. Runs in real time, or in virtual
 // time when DOTLINK_VIRTUAL_TIME=1 is set (the end-to-end tests do that, so a
-// 200 KiB transfer does not take 20 seconds of waiting).
+// 200 KiB transfer does not take 20 seconds of waiting). With
+// DOTLINK_SIMULATE_HELD=1 another program has claimed the bridge through
+// usbfs from the start, as BRLTTY holds a display it shows the screen on.
 #pragma once
 
 #include <string>
@@ -28,6 +30,8 @@ class CSimulator {
 
   // False when `folder` is not a folder.
   bool Install(const std::string& folder);
+  // The simulated display's bridge (null before Install).
+  CEmulatedBridge* Bridge() { return m_pBridge; }
   // Host files the display cannot show (their names do not fit 8.3).
   std::vector<std::string> LeftOut() const;
 

@@ -190,13 +190,14 @@ class Session:
             raise Failure("Orca ended early (status %s)" % self.orca.returncode)
         return ("speech", text) in self.orca_log.events
 
-    def start_dotlink(self, tag, simulate, language=None):
+    def start_dotlink(self, tag, simulate, language=None, more_env=None):
         argv = [self.binary, "--verbose"]
         if simulate:
             argv += ["--simulate", self.display_dir]
         env = dict(os.environ)
         if language is not None:
             env["LANGUAGE"] = language
+        env.update(more_env or {})
         self.dotlink_log = os.path.join(self.work, "dotlink-%s.log" % tag)
         self.dotlink = self.spawn("dotlink-" + tag, argv, env=env)
 
@@ -519,13 +520,39 @@ def run(session):
     session.end_orca_part()
 
 
+BORROWED = ("The display is borrowed from BRLTTY: braille returns when Dotlink closes or "
+            "disconnects.")
+
+
+def run_brltty(session):
+    """The display BRLTTY shows the screen on (a stand-in BRLTTY holding the
+    simulated bridge): borrowed at the start, given back at the end, and
+    nothing said about it then."""
+    session.start_window_manager()
+    session.start_orca("brltty")
+    held = {"DOTLINK_SIMULATE_HELD": "1", "DOTLINK_TRANSPORT": "usb"}
+    session.step("start on the display BRLTTY holds", [],
+                 row("Borrowing the display from BRLTTY...") + row(BORROWED)
+                 + row("directory U Disk"), exact=False,
+                 action=lambda: session.start_dotlink("brltty", simulate=True, more_env=held))
+    session.step("Down", ["Down"], row("directory SD Card"))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
+    session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+    session.wait_until(lambda: session.dotlink_logged("BRLTTY: the display is borrowed"), 5,
+                       "the window did not log the loan")
+
+
 def main():
     binary, sample, work, launcher = sys.argv[1:5]
     transcript = sys.argv[5] if len(sys.argv) > 5 else ""
     session = Session(binary, sample, work, launcher, transcript)
     status = 0
     try:
-        run(session)
+        if os.environ.get("ORCA_TEST_SESSION") == "brltty":
+            run_brltty(session)
+        else:
+            run(session)
     except Failure as failure:
         session.failures.append(str(failure))
     finally:

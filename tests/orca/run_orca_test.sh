@@ -34,6 +34,6 @@ start_xvfb "$work" || exit 1
 env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" \
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
   XDG_DATA_HOME="$work/data" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=0 \
-  ORCA_TEST_DISCOVER="${ORCA_TEST_DISCOVER:-}" \
+  ORCA_TEST_DISCOVER="${ORCA_TEST_DISCOVER:-}" ORCA_TEST_SESSION="${ORCA_TEST_SESSION:-}" \
   dbus-run-session -- /usr/bin/python3 "$here/orca_session_test.py" \
   "$binary" "$sample" "$work/session" "$here/orca_logged.py" "$transcript"
