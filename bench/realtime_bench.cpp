@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device worker against the emulated display in real time, as a user's
-// transfers run: connect, list the top level, copy 1 MiB - 4 bytes, paste
-// 512 KiB.
-// Each is put beside the protocol's floor (wall / floor <= 1.02) and the CPU
-// the whole process spent on it (<= 2 % of one core, the copy <= 1.5 %), less
-// what this benchmark's own clock reads cost (shown apart). The
-// emulated chip and display run inside this process, on the worker's thread
-// (the bridge plays its line forward whenever it is called), so the
-// process's CPU holds the emulator too; a second table splits it: the CPU
-// spent inside the HID device's calls (the emulator's work, and the sleeping
-// and waking that happen there), the HID calls the program made, and how
-// often each thread woke.
+// transfers run, over each transport: connect, list the top level and copy
+// 1 MiB - 4 bytes through hidraw and through the USB transport, and paste
+// 512 KiB through hidraw.
+// Each is put beside its floor (link/protocol_floor.h, the transport's) and
+// the CPU the whole process spent on it, less what this benchmark's own
+// clock reads cost (shown apart). Targets: wall / floor <= 1.02 and CPU <= 2 %
+// of one core, except the 1 MiB copy: through hidraw CPU <= 1.5 %, through
+// the USB transport CPU <= 1.0 % and wall / floor <= 1.001. The emulated chip
+// and display run inside this process, on the worker's thread (the bridge
+// plays its line forward whenever it is called), so the process's CPU holds
+// the emulator too; a second table splits it: the CPU spent inside the HID
+// device's calls (the emulator's work, and the sleeping and waking that
+// happen there), the HID calls the program made, and how often each thread
+// woke.
 //
 // A third table tells how near each operation came to being held up: the
 // tries the worker found held up and made again (none is the target: an
@@ -20,7 +23,8 @@
 //
 // What one wake-up costs depends on the machine (its kernel, and for a
 // virtual machine its hypervisor), so the program first measures a thread
-// that does nothing but wake every millisecond.
+// that does nothing but wake every millisecond. It ends with one line per
+// transport for the 1 MiB copy (bench/run.sh repeats them).
 //
 //   dotlink-bench-realtime [--under-load]
 // --under-load: another job keeps every core busy meanwhile (bench/run.sh
@@ -40,6 +44,7 @@
 
 #include "bench/measuring_backend.h"
 #include "bench/thread_times.h"
+#include "hiduart/usb_hid_device.h"
 #include "link/protocol_floor.h"
 #include "sim/emulated_bridges.h"
 #include "worker/device_thread.h"
@@ -50,8 +55,22 @@ namespace {
 using dotlink::TimeNs;
 
 constexpr double kWallTarget = 1.02;
-constexpr double kCpuTarget = 2.0;      // % of one core
-constexpr double kCopyCpuTarget = 1.5;  // a long reply: read in batches of reports
+constexpr double kCpuTarget = 2.0;  // % of one core
+
+// What each transport is held to for the 1 MiB copy, and whether the paste
+// runs over it too (25 s more; through hidraw, as before the USB transport).
+struct Transport {
+  dotlink::ETransport transport;
+  const char* name;
+  double copyWallTarget;
+  double copyCpuTarget;  // % of one core: a long reply, read in batches of reports
+  bool paste;
+};
+constexpr Transport kTransports[] = {
+    {dotlink::ETransport::Hidraw, "hidraw", kWallTarget, 1.5, true},
+    // Held tighter: the transport the program takes wherever it can.
+    {dotlink::ETransport::Usb, "usb", 1.001, 1.0, false},
+};
 
 bool g_underLoad = false;
 
@@ -63,10 +82,15 @@ struct Operation {
   const char* name;
   TimeNs floor;
   std::int64_t wireBytes;  // requests and replies of the whole chain
-  double cpuTarget;        // % of one core
+  double wallTarget;
+  double cpuTarget;  // % of one core
+  std::int32_t expected;
+  bool headline;  // the 1 MiB copy: summed up per transport at the end
 };
 
 struct Sample {
+  const Transport* transport = nullptr;
+  Operation op{};
   TimeNs wall = 0;
   bench::ProcessTime process;
   bench::DeviceCounts device;
@@ -111,7 +135,8 @@ void MeasureWakeCost() {
 
 class CBench {
  public:
-  CBench() : m_backend(m_bridges), m_hWnd(&m_window) {
+  explicit CBench(dotlink::ETransport transport)
+      : m_bridges(transport), m_backend(m_bridges), m_hWnd(&m_window) {
     dotlink::SetHidBackend(&m_backend);
     g_pMainWnd = &m_hWnd;
   }
@@ -176,32 +201,42 @@ double ProbeNs(const Sample& s) {
   return calls * 2 * g_clockReadNs;
 }
 
-void ReportMain(const Operation& op, const Sample& s, bool valueOk) {
-  const double ratio = static_cast<double>(s.wall) / static_cast<double>(op.floor);
-  const double cpu =
-      100.0 * (static_cast<double>(s.process.cpuNs) - ProbeNs(s)) / static_cast<double>(s.wall);
-  const double wire = static_cast<double>(op.wireBytes) * 1e9 / static_cast<double>(s.wall);
-  const bool cpuOk = g_underLoad || cpu <= op.cpuTarget;
-  const bool ok = valueOk && ratio <= kWallTarget && cpuOk && s.heldUpTries == 0;
-  if (!ok) ++g_failures;
-  char target[16];
-  std::snprintf(target, sizeof target, g_underLoad ? "(%.1f %%)" : "%.1f %%", op.cpuTarget);
-  std::printf("| %-22s | %9.3f | %9.3f | %10.4f | %7.2f %% | %9s | %8.0f | %-4s |\n", op.name,
-              s.wall / 1e9, op.floor / 1e9, ratio, cpu, target, wire, ok ? "ok" : "MISS");
+// The CPU the process spent over the wall time, less this benchmark's own
+// clock reads, in % of one core.
+double CpuShare(const Sample& s) {
+  return 100.0 * (static_cast<double>(s.process.cpuNs) - ProbeNs(s)) / static_cast<double>(s.wall);
+}
+double WallRatio(const Sample& s) {
+  return static_cast<double>(s.wall) / static_cast<double>(s.op.floor);
+}
+bool MetTargets(const Sample& s) {
+  const bool cpuOk = g_underLoad || CpuShare(s) <= s.op.cpuTarget;
+  return s.value == s.op.expected && WallRatio(s) <= s.op.wallTarget && cpuOk && s.heldUpTries == 0;
 }
 
-void ReportHoldUps(const Operation& op, const Sample& s) {
+void ReportMain(const Sample& s) {
+  const bool ok = MetTargets(s);
+  if (!ok) ++g_failures;
+  const double wire = static_cast<double>(s.op.wireBytes) * 1e9 / static_cast<double>(s.wall);
+  char target[16];
+  std::snprintf(target, sizeof target, g_underLoad ? "(%.1f %%)" : "%.1f %%", s.op.cpuTarget);
+  std::printf("| %-9s | %-22s | %9.3f | %9.3f | %10.4f | %8.3f | %7.2f %% | %9s | %8.0f | %-4s |\n",
+              s.transport->name, s.op.name, s.wall / 1e9, s.op.floor / 1e9, WallRatio(s),
+              s.op.wallTarget, CpuShare(s), target, wire, ok ? "ok" : "MISS");
+}
+
+void ReportHoldUps(const Sample& s) {
   std::int64_t workerWaitNs = 0;
   for (const bench::ThreadTime& t : s.threads) {
     if (t.name == "CDeviceThread") workerWaitNs += t.waitNs;
   }
-  std::printf("| %-22s | %8u | %8llu | %13lld | %14.1f | %14.0f |\n", op.name, s.heldUpTries,
-              static_cast<unsigned long long>(s.droppedReports),
+  std::printf("| %-9s | %-22s | %8u | %8llu | %13lld | %14.1f | %14.0f |\n", s.transport->name,
+              s.op.name, s.heldUpTries, static_cast<unsigned long long>(s.droppedReports),
               static_cast<long long>(s.margins.mostReportsInARow), s.margins.longestSilenceNs / 1e6,
               workerWaitNs / 1e6);
 }
 
-void ReportSplit(const Operation& op, const Sample& s) {
+void ReportSplit(const Sample& s) {
   const double wall = static_cast<double>(s.wall);
   const double inside = 100.0 * static_cast<double>(s.device.insideCpuNs) / wall;
   const double outside = 100.0 * static_cast<double>(s.process.cpuNs - s.device.insideCpuNs) / wall;
@@ -209,19 +244,90 @@ void ReportSplit(const Operation& op, const Sample& s) {
   const double probe = 100.0 * ProbeNs(s) / wall;
   const double seconds = wall / 1e9;
   std::printf(
-      "| %-22s | %6.2f %% | %6.2f %% | %6.2f %% | %6.2f %% | %9.0f | %8.0f | %8.0f | %8.0f |\n",
-      op.name, inside, outside, wakes, probe, s.device.readsWithReport / seconds,
-      s.device.readsEmpty / seconds, s.device.writes / seconds, s.process.wakeups / seconds);
+      "| %-9s | %-22s | %6.2f %% | %6.2f %% | %6.2f %% | %6.2f %% | %9.0f | %8.0f | %8.0f | %8.0f "
+      "|\n",
+      s.transport->name, s.op.name, inside, outside, wakes, probe,
+      s.device.readsWithReport / seconds, s.device.readsEmpty / seconds, s.device.writes / seconds,
+      s.process.wakeups / seconds);
 }
 
-void ReportThreads(const Operation& op, const Sample& s) {
+void ReportThreads(const Sample& s) {
   const double wall = static_cast<double>(s.wall);
   for (const bench::ThreadTime& t : s.threads) {
     if (t.cpuNs == 0 && t.wakeups == 0) continue;
-    std::printf("| %-22s | %-16s | %6.2f %% | %8.0f | %9.0f | %7.2f %% |\n", op.name,
-                t.name.c_str(), 100.0 * static_cast<double>(t.cpuNs) / wall,
-                t.wakeups / (wall / 1e9), t.preempted / (wall / 1e9),
-                100.0 * static_cast<double>(t.waitNs) / wall);
+    std::printf("| %-9s | %-22s | %-16s | %6.2f %% | %8.0f | %9.0f | %7.2f %% |\n",
+                s.transport->name, s.op.name, t.name.c_str(),
+                100.0 * static_cast<double>(t.cpuNs) / wall, t.wakeups / (wall / 1e9),
+                t.preempted / (wall / 1e9), 100.0 * static_cast<double>(t.waitNs) / wall);
+  }
+}
+
+// Every operation over one transport; the paste only where `transport`
+// says so.
+void RunTransport(const Transport& transport, const std::string& localPaste,
+                  std::vector<Sample>* samples) {
+  constexpr std::size_t kCopySize = 0x100000 - 4;
+  constexpr std::int64_t kPasteSize = 512 * 1024;
+  CBench bench(transport.transport);
+  auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
+  bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
+  udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
+  if (!bench.Prepare()) std::exit(2);
+
+  const dotlink::ETransport t = transport.transport;
+  // Every chain: the request and its acknowledgement, a ready poll and its
+  // acknowledgement, the result request and the result.
+  const auto chainWire = [](std::int64_t request, std::int64_t result) {
+    return request + 4 * dotlink::kCodeBytes + result;
+  };
+  const std::int64_t copyPath = 9;       // "\COPY.BIN"
+  const std::int64_t pastePath = 1 + 9;  // "\PASTE.BIN"
+  const std::int64_t copyReply = 3 + static_cast<std::int64_t>(kCopySize);
+  const std::int64_t pasteRequest = dotlink::WriteRequestBytes(pastePath, kPasteSize);
+  const Operation open{"open (connect probe)",
+                       dotlink::ExchangeFloor(3, 3, t),
+                       2 * dotlink::kCodeBytes,
+                       kWallTarget,
+                       kCpuTarget,
+                       0,
+                       false};
+  const Operation list{"list top level",
+                       dotlink::ChainFloor(3, 4, t),
+                       chainWire(3, 4),
+                       kWallTarget,
+                       kCpuTarget,
+                       3,
+                       false};
+  const Operation copy{"copy 1 MiB - 4 bytes",
+                       dotlink::ChainFloor(3 + copyPath, copyReply, t),
+                       chainWire(3 + copyPath, copyReply),
+                       transport.copyWallTarget,
+                       transport.copyCpuTarget,
+                       static_cast<std::int32_t>(copyReply),
+                       true};
+  const Operation paste{"paste 512 KiB",
+                        dotlink::ChainFloor(pasteRequest, 4, t),
+                        chainWire(pasteRequest, 4),
+                        kWallTarget,
+                        kCpuTarget,
+                        5,
+                        false};
+
+  const char* top = "\\";
+  const char* copyPathText = "\\U Disk\\COPY.BIN";
+  const char* dir = "\\U Disk\\";
+  const auto run = [&](const Operation& op, UINT message, WPARAM wParam, LPARAM lParam) {
+    Sample s = bench.Run(message, wParam, lParam);
+    s.transport = &transport;
+    s.op = op;
+    samples->push_back(std::move(s));
+  };
+  run(open, WM_DEV_OPEN, 0, 0);
+  run(list, WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0);
+  run(copy, WM_DEV_COPY, reinterpret_cast<WPARAM>(copyPathText), 0);
+  if (transport.paste) {
+    run(paste, WM_DEV_PASTE, reinterpret_cast<WPARAM>(localPaste.c_str()),
+        reinterpret_cast<LPARAM>(dir));
   }
 }
 
@@ -244,81 +350,50 @@ int main(int argc, char** argv) {
   if (::mkdtemp(folderTemplate) == nullptr) return 2;
   const std::filesystem::path folder = folderTemplate;
   const std::filesystem::path pasteFile = folder / "PASTE.BIN";
-  constexpr std::size_t kCopySize = 0x100000 - 4;
-  constexpr std::size_t kPasteSize = 512 * 1024;
   {
     std::ofstream out(pasteFile, std::ios::binary);
-    out << std::string(kPasteSize, 'p');
+    out << std::string(512 * 1024, 'p');
   }
-
-  CBench bench;
-  auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
-  bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
-  udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
-  if (!bench.Prepare()) return 2;
-
-  using dotlink::ChainFloor;
-  using dotlink::ExchangeFloor;
-  // Every chain: the request and its acknowledgement, a ready poll and its
-  // acknowledgement, the result request and the result.
-  const auto chainWire = [](std::int64_t request, std::int64_t result) {
-    return request + 4 * dotlink::kCodeBytes + result;
-  };
-  const std::int64_t copyPath = 9;       // "\COPY.BIN"
-  const std::int64_t pastePath = 1 + 9;  // "\PASTE.BIN"
-  const Operation open{"open (connect probe)", ExchangeFloor(3, 3), 2 * dotlink::kCodeBytes,
-                       kCpuTarget};
-  const Operation list{"list top level", ChainFloor(3, 4), chainWire(3, 4), kCpuTarget};
-  const Operation copy{"copy 1 MiB - 4 bytes", ChainFloor(3 + copyPath, 3 + kCopySize),
-                       chainWire(3 + copyPath, 3 + kCopySize), kCopyCpuTarget};
-  const Operation paste{
-      "paste 512 KiB", ChainFloor(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4),
-      chainWire(dotlink::WriteRequestBytes(pastePath, kPasteSize), 4), kCpuTarget};
-
-  const std::string local = pasteFile.string();
-  const char* top = "\\";
-  const char* copyPathText = "\\U Disk\\COPY.BIN";
-  const char* dir = "\\U Disk\\";
-  std::vector<std::pair<const Operation*, Sample>> samples;
-  samples.emplace_back(&open, bench.Run(WM_DEV_OPEN, 0, 0));
-  samples.emplace_back(&list, bench.Run(WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0));
-  samples.emplace_back(&copy, bench.Run(WM_DEV_COPY, reinterpret_cast<WPARAM>(copyPathText), 0));
-  samples.emplace_back(&paste, bench.Run(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
-                                         reinterpret_cast<LPARAM>(dir)));
+  std::vector<Sample> samples;
+  for (const Transport& transport : kTransports) {
+    RunTransport(transport, pasteFile.string(), &samples);
+  }
   std::filesystem::remove_all(folder);
 
-  const std::int32_t expected[] = {0, 3, static_cast<std::int32_t>(3 + kCopySize), 5};
-  std::printf("| %-22s | %9s | %9s | %10s | %9s | %9s | %8s | %-4s |\n", "operation (real time)",
-              "wall s", "floor s", "wall/floor", "CPU/wall", "CPU tgt", "wire B/s", "");
-  PrintRule({22, 9, 9, 10, 9, 9, 8, 4});
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    ReportMain(*samples[i].first, samples[i].second, samples[i].second.value == expected[i]);
-  }
+  std::printf("| %-9s | %-22s | %9s | %9s | %10s | %8s | %9s | %9s | %8s | %-4s |\n", "transport",
+              "operation (real time)", "wall s", "floor s", "wall/floor", "wall tgt", "CPU/wall",
+              "CPU tgt", "wire B/s", "");
+  PrintRule({9, 22, 9, 9, 10, 8, 9, 9, 8, 4});
+  for (const Sample& s : samples) ReportMain(s);
   std::printf(
-      "CPU/wall: the process's CPU over the wall time, less this benchmark's own clock reads "
-      "(probe, below)\ntargets: wall/floor <= %.2f, CPU/wall <= CPU tgt %% of one core%s, no "
-      "try held up (the table below);\nthe line carries at most %lld B/s\n\n",
-      kWallTarget, g_underLoad ? " (not held to it under load)" : "",
+      "floor: link/protocol_floor.h over the transport; CPU/wall: the process's CPU over the wall "
+      "time,\n  less this benchmark's own clock reads (probe, below)\n"
+      "targets: wall/floor <= wall tgt, CPU/wall <= CPU tgt %% of one core%s, no try held up (the "
+      "table below);\nthe line carries at most %lld B/s\n\n",
+      g_underLoad ? " (not held to it under load)" : "",
       static_cast<long long>(dotlink::kLineBytesPerSecond));
 
-  std::printf("| %-22s | %8s | %8s | %13s | %14s | %14s |\n", "how near a hold-up", "held up",
-              "dropped", "reports in go", "line silent ms", "worker wait ms");
-  PrintRule({22, 8, 8, 13, 14, 14});
-  for (const auto& [op, s] : samples) ReportHoldUps(*op, s);
+  std::printf("| %-9s | %-22s | %8s | %8s | %13s | %14s | %14s |\n", "transport",
+              "how near a hold-up", "held up", "dropped", "reports in go", "line silent ms",
+              "worker wait ms");
+  PrintRule({9, 22, 8, 8, 13, 14, 14});
+  for (const Sample& s : samples) ReportHoldUps(s);
   std::printf(
       "held up: tries the worker found held up and made again (target 0); dropped: input "
-      "reports the\n  system's queue (%zu) dropped; reports in go: the most taken without the "
-      "queue seen empty\n  between (from 63, one short of the queue's size, the worker takes the "
-      "reply as possibly cut); line "
-      "silent: the longest silence of\n  the line inside a request's content (the display ends "
-      "a request after %u ms, the worker stops\n  at %u); worker wait: the worker's time ready "
-      "to run but waiting for a core\n\n",
-      dotlink::kSystemInputQueueReports, dotlink::kRequestIdleGapMs, dotlink::kRequestGapLimitMs);
+      "reports the\n  system dropped (hidraw: its queue of %zu was full; usb: all %zu IN "
+      "transfers had been filled);\n  reports in go: the most taken without the queue seen "
+      "empty between (from one short of the\n  queue's size the worker takes the reply as "
+      "possibly cut); line silent: the longest silence of\n  the line inside a request's content "
+      "(the display ends a request after %u ms, the worker stops\n  at %u); worker wait: the "
+      "worker's time ready to run but waiting for a core\n\n",
+      dotlink::kSystemInputQueueReports, dotlink::kUsbInTransfers, dotlink::kRequestIdleGapMs,
+      dotlink::kRequestGapLimitMs);
 
-  std::printf("| %-22s | %8s | %8s | %8s | %8s | %9s | %8s | %8s | %8s |\n", "where the CPU went",
-              "device", "rest", "wake-ups", "probe", "reports/s", "empty/s", "writes/s", "wakes/s");
-  PrintRule({22, 8, 8, 8, 8, 9, 8, 8, 8});
-  for (const auto& [op, s] : samples) ReportSplit(*op, s);
+  std::printf("| %-9s | %-22s | %8s | %8s | %8s | %8s | %9s | %8s | %8s | %8s |\n", "transport",
+              "where the CPU went", "device", "rest", "wake-ups", "probe", "reports/s", "empty/s",
+              "writes/s", "wakes/s");
+  PrintRule({9, 22, 8, 8, 8, 8, 9, 8, 8, 8});
+  for (const Sample& s : samples) ReportSplit(s);
   std::printf(
       "device: CPU inside the HID device's calls: the emulator's work, and the sleeping and\n"
       "  waking that a real device's reads and writes do there too; rest: the rest of the "
@@ -329,10 +404,21 @@ int main(int argc, char** argv) {
       "reports/s, empty/s: HID reads that brought a report / found none; writes/s: reports "
       "written;\nwakes/s: voluntary context switches of the process\n\n");
 
-  std::printf("| %-22s | %-16s | %8s | %8s | %9s | %9s |\n", "thread", "name", "CPU/wall",
-              "wakes/s", "preempt/s", "wait/wall");
-  PrintRule({22, 16, 8, 8, 9, 9});
-  for (const auto& [op, s] : samples) ReportThreads(*op, s);
-  std::printf("wait/wall: time ready to run but waiting for a core, over the wall time\n");
+  std::printf("| %-9s | %-22s | %-16s | %8s | %8s | %9s | %9s |\n", "transport", "thread", "name",
+              "CPU/wall", "wakes/s", "preempt/s", "wait/wall");
+  PrintRule({9, 22, 16, 8, 8, 9, 9});
+  for (const Sample& s : samples) ReportThreads(s);
+  std::printf("wait/wall: time ready to run but waiting for a core, over the wall time\n\n");
+
+  // The figures the targets are about, one line per transport.
+  for (const Sample& s : samples) {
+    if (!s.op.headline) continue;
+    std::printf(
+        "1 MiB copy over %s: CPU %.2f %% of a core (target %s%.1f %%), wall / floor %.4f (target "
+        "<= %.3f): %s\n",
+        s.transport->name, CpuShare(s),
+        g_underLoad ? "not held under load, " : "<= ", s.op.cpuTarget, WallRatio(s),
+        s.op.wallTarget, MetTargets(s) ? "ok" : "MISS");
+  }
   return g_failures == 0 ? 0 : 1;
 }

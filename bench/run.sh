@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs the benchmarks (not part of the test command: slow and noisy).
-# About ten minutes: the real-time ones wait for the emulated line as a
+# About thirteen minutes: the real-time ones wait for the emulated line as a
 # user waits for the display. Each notes the machine's load first, because
 # another job on the same cores shows up in every real-time figure. Two runs
 # have a build of the whole project beside them on purpose, on every core.
-# Runs them all, then exits 1 when any missed its target.
+# Runs them all, then repeats the CPU of a 1 MiB copy per transport from
+# each real-time run, and exits 1 when any figure missed its target.
 #
 #   bash bench/run.sh            # build dir: build/bench
 #   DOTLINK_BENCH_BUILD=build/x bash bench/run.sh
@@ -72,19 +73,37 @@ stop_load() {
 }
 trap stop_load EXIT
 
+# The real-time benchmark, its closing lines on the 1 MiB copy kept (one per
+# transport) for the summary at the end.
+copy_lines=()
+run_realtime() {
+  local name="$1" label load
+  load="$(cut -d' ' -f1 /proc/loadavg)"
+  label="$2, load $load at its start"
+  shift 2
+  local out="$build/realtime.out"
+  : >"$out"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  run "$name" bash -o pipefail -c '"$@" | tee "$0"' "$out" "$bin/dotlink-bench-realtime" "$@"
+  local line
+  while IFS= read -r line; do
+    copy_lines+=("$line ($label)")
+  done < <(grep '^1 MiB copy over ' "$out")
+}
+
 # The share of every core that was busy between two readings of /proc/stat.
 cpu_ticks() { awk '/^cpu /{print $2+$3+$4+$7+$8, $2+$3+$4+$5+$6+$7+$8}' /proc/stat; }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 run "protocol floor, virtual time" "$bin/dotlink-bench-floor"
-run "real time over the emulated bridge" "$bin/dotlink-bench-realtime"
+run_realtime "real time over the emulated bridge" "quiet machine"
 run "hold-ups: what a transfer survives, what a retry costs (virtual time)" \
   "$bin/dotlink-bench-hold-up"
 for session in own shared; do
   if start_load "$session"; then
     read -r busy0 all0 < <(cpu_ticks)
-    run "real time over the emulated bridge, beside a build on every core ($session session)" \
-      "$bin/dotlink-bench-realtime" --under-load
+    run_realtime "real time over the emulated bridge, beside a build on every core ($session session)" \
+      "beside a build, $session session" --under-load
     read -r busy1 all1 < <(cpu_ticks)
     echo "the cores were busy $(((busy1 - busy0) * 100 / (all1 - all0))) % of that run"
     stop_load
@@ -105,6 +124,13 @@ if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; the
     xvfb-run -a dbus-run-session -- env QT_QPA_PLATFORM=xcb "$bin/dotlink-bench-start"
 fi
 
+echo
+echo "CPU of a 1 MiB copy, per transport:"
+if [ ${#copy_lines[@]} -ne 0 ]; then
+  printf '  %s\n' "${copy_lines[@]}"
+else
+  echo "  (no real-time run finished)"
+fi
 echo
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'missed a target: %s\n' "${failed[@]}"
