@@ -28,7 +28,7 @@ bool NamesAStorage(const std::string& windowPath, std::string* problem) {
 
 }  // namespace
 
-// TRANSLATORS: the commands (ls, get, put), options, DEVICE-DIR and the
+// TRANSLATORS: the commands (ls, get, put, doctor), options, DEVICE-DIR and the
 // like, the storages' names and the exit statuses stay as they are.
 const char kUsageText[] =
     N_("Usage:\n"
@@ -36,12 +36,19 @@ const char kUsageText[] =
        "  dotlink-cli [OPTIONS] get [-i|-n] DEVICE-FILE LOCAL-FILE\n"
        "  dotlink-cli [OPTIONS] get -r [-i|-n] DEVICE-DIR LOCAL-DIR\n"
        "  dotlink-cli [OPTIONS] put [-i|-n] LOCAL-FILE... DEVICE-DIR\n"
+       "  dotlink-cli [OPTIONS] doctor\n"
        "  dotlink-cli --help | --version\n"
        "\n"
        "ls      lists a directory of the display; the top level lists the storages\n"
        "get     copies one display file to LOCAL-FILE; with -r, copies DEVICE-DIR\n"
        "        and everything below it into LOCAL-DIR (made if missing)\n"
        "put     pastes one or more local files into a display directory\n"
+       "doctor  tells what this computer has for the display, one fact per line:\n"
+       "        the bridges and who holds them, permissions, the udev rule,\n"
+       "        BRLTTY, RealtimeKit, the transport, the chip, and last a connect\n"
+       "        probe (success only when a display answered); each line starts\n"
+       "        with ok, problem (and what to do) or note. Send its output with\n"
+       "        a request for help.\n"
        "\n"
        "Device paths name a storage, exactly \"U Disk\" or \"SD Card\", and what is\n"
        "below it: \\U Disk\\BOOKS\\ or /U Disk/BOOKS/ (the trailing separator of a\n"
@@ -152,6 +159,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* parsed) {
     // copies; so does a storage's name alone.
     const std::string file = DeviceFile(parsed->operands[0]);
     return !file.empty() && NamesAStorage(file, problem) && file.find('\\', 1) != std::string::npos;
+  }
+  if (command == "doctor" && operands == 0) {
+    parsed->command = ECommand::Doctor;
+    return true;
   }
   if (command == "put" && operands >= 2) {
     parsed->command = ECommand::Put;

@@ -15,6 +15,7 @@ enum class ECommand {
   Get,      // get DEVICE-FILE LOCAL-FILE
   GetTree,  // get -r DEVICE-DIR LOCAL-DIR
   Put,      // put LOCAL-FILE... DEVICE-DIR
+  Doctor,   // doctor
 };
 
 // What get and put do with a name that exists already where a file goes.

@@ -8,6 +8,7 @@
 #include "base/translation.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/doctor.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/progress.h"
@@ -37,6 +38,7 @@ int RunCommand(CSession& session, const CommandLine& line) {
       return RunPut(session, operands, line.replace, progress);
     case ECommand::Help:
     case ECommand::Version:
+    case ECommand::Doctor:
       break;
   }
   return kExitUsage;
@@ -75,6 +77,12 @@ int RunDotlinkCli(int argc, const char* const* argv) {
     std::fprintf(stderr, Tr("Cannot write a trace to %s (%s)\n"), line.traceFile.c_str(),
                  ErrorText(traceError).c_str());
     return kExitUsage;
+  }
+  if (line.command == ECommand::Doctor) {
+    // Its own connect probe comes last, after what it reads of the desk.
+    const int status = RunDoctor(line.mayBorrow, line.verbose);
+    SuspendIfRequested();
+    return InterruptRequested() ? Interrupted() : status;
   }
   CSession session;
   const bool connected = session.Connect(line.mayBorrow);

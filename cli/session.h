@@ -49,6 +49,9 @@ class CSession final : public IDisplaySession {
   // What the last connect attempt met; read it after Connect failed.
   const ProbeReport& Probe() const { return m_worker.m_port.Probe(); }
   const std::string& Transport() const { return m_worker.m_port.Transport(); }
+  // Whether the last connect borrowed the display from BRLTTY (given back
+  // when the session ends).
+  bool Borrowed() const { return m_bBorrowed; }
   // What the worker got when it asked for real-time scheduling.
   RealtimeScheduling Realtime() const { return m_worker.Realtime(); }
 

@@ -279,6 +279,23 @@ HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* tra
   return HID_UART_SUCCESS;
 }
 
+HID_UART_STATUS HidUart_GetPartNumber(HID_UART_DEVICE device, std::uint8_t* partNumber,
+                                      std::uint8_t* version) {
+  if (device == nullptr) return HID_UART_INVALID_HANDLE;
+  std::array<std::uint8_t, cp2110::kVersionReportSize> report{};
+  report[0] = cp2110::kReportVersion;
+  cp2110::VersionInfo info;
+  const int length = device->m_pDevice->GetFeatureReport(report.data(), report.size());
+  if (length < 0 ||
+      !cp2110::DecodeVersion(report.data(), static_cast<std::size_t>(length), &info)) {
+    if (length < 0) device->m_bLost = true;
+    return HID_UART_DEVICE_IO_FAILED;
+  }
+  if (partNumber != nullptr) *partNumber = info.partNumber;
+  if (version != nullptr) *version = info.deviceVersion;
+  return HID_UART_SUCCESS;
+}
+
 HID_UART_STATUS HidUart_SetTimeouts(HID_UART_DEVICE device, std::uint32_t readTimeout,
                                     std::uint32_t writeTimeout) {
   if (device == nullptr) return HID_UART_INVALID_HANDLE;

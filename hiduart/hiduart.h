@@ -218,6 +218,12 @@ HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* tra
                                       std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
                                       std::uint8_t* lineBreakStatus);
 
+// The chip's Get Version report: its part number (0x0A for the CP2110) and
+// its device version. Either out pointer may be null.
+// HID_UART_DEVICE_IO_FAILED when the chip did not answer (unplugged).
+HID_UART_STATUS HidUart_GetPartNumber(HID_UART_DEVICE device, std::uint8_t* partNumber,
+                                      std::uint8_t* version);
+
 // Purges the bridge's FIFOs and drops bytes kept from earlier reads. A
 // receive flush also drops input reports the system has already queued.
 HID_UART_STATUS HidUart_FlushBuffers(HID_UART_DEVICE device, bool flushTransmit, bool flushReceive);
