@@ -346,22 +346,6 @@ TEST(CliDoctorUsage, TakesNoOperand) {
   EXPECT_NE(err.find("dotlink-cli [OPTIONS] doctor\n"), std::string::npos) << err;
 }
 
-// What is left of a pseudo-language text outside its brackets.
-std::string Unbracketed(const std::string& text) {
-  std::string outside;
-  int depth = 0;
-  for (const char c : text) {
-    if (c == '[') {
-      ++depth;
-    } else if (c == ']' && depth > 0) {
-      --depth;
-    } else if (depth == 0) {
-      outside += c;
-    }
-  }
-  return outside;
-}
-
 // The program itself on a simulated display, with the system's own desk,
 // which can tell nothing of an emulated bridge's nodes: in the
 // pseudo-language every line comes whole from the catalogue, and in German
@@ -371,7 +355,8 @@ TEST_F(CliTest, DoctorSpeaksTheUsersLanguage) {
   const cli_test::CliRun pseudo = Cli({"doctor"});
   EXPECT_EQ(pseudo.status, kExitOk) << pseudo.out << pseudo.err;
   EXPECT_GE(std::count(pseudo.out.begin(), pseudo.out.end(), '\n'), 8) << pseudo.out;
-  EXPECT_EQ(Unbracketed(pseudo.out).find_first_not_of('\n'), std::string::npos) << pseudo.out;
+  EXPECT_EQ(cli_test::OutsideBrackets(pseudo.out).find_first_not_of('\n'), std::string::npos)
+      << pseudo.out;
 
   m_language = {{"LANGUAGE", "de"}};
   const cli_test::CliRun german = Cli({"doctor"});

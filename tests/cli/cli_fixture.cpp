@@ -114,6 +114,21 @@ char ProcessState(pid_t pid) {
 
 }  // namespace
 
+std::string OutsideBrackets(const std::string& text) {
+  std::string outside;
+  int depth = 0;
+  for (const char c : text) {
+    if (c == '[') {
+      ++depth;
+    } else if (c == ']' && depth > 0) {
+      --depth;
+    } else if (depth == 0) {
+      outside += c;
+    }
+  }
+  return outside;
+}
+
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

@@ -47,6 +47,9 @@ struct JobRun : CliRun {
 };
 
 std::string Slurp(const fs::path& path);
+// What the pseudo-language leaves outside its brackets: nothing but line
+// breaks when every message came from the catalogue.
+std::string OutsideBrackets(const std::string& text);
 void WriteFile(const fs::path& path, const std::string& content);
 // Every folder and file below `root`: relative path and content ("<dir>"
 // for a folder), sorted.

@@ -123,23 +123,6 @@ TEST_F(CliTest, TheCountsTakeTheLanguagesPluralForms) {
   }
 }
 
-// `text` without its bracketed parts (brackets nest), where the
-// pseudo-language's texts are.
-std::string OutsideBrackets(const std::string& text) {
-  std::string outside;
-  int depth = 0;
-  for (char c : text) {
-    if (c == '[') {
-      ++depth;
-    } else if (c == ']' && depth > 0) {
-      --depth;
-    } else if (depth == 0) {
-      outside += c;
-    }
-  }
-  return outside;
-}
-
 TEST_F(CliTest, EveryMessageComesFromTheCatalogue) {
   m_language = {{"LANGUAGE", "en@pseudo"}};
   const fs::path good = m_root / "a.txt";
@@ -173,7 +156,8 @@ TEST_F(CliTest, EveryMessageComesFromTheCatalogue) {
     SCOPED_TRACE(name);
     const CliRun run = Cli(c.args, c.simulate);
     EXPECT_FALSE(run.err.empty() && run.out.empty());
-    const std::string outside = OutsideBrackets(run.err + (c.args[0] == "--help" ? run.out : ""));
+    const std::string outside =
+        cli_test::OutsideBrackets(run.err + (c.args[0] == "--help" ? run.out : ""));
     // Outside the brackets only the name that starts a file's line, "PATH: ".
     std::size_t start = 0;
     for (std::size_t end; (end = outside.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -185,7 +169,7 @@ TEST_F(CliTest, EveryMessageComesFromTheCatalogue) {
   // The progress lines on a terminal.
   const CliRun terminal = CliOnTerminal({"put", good.string(), "/SD Card"});
   EXPECT_NE(terminal.err.find("[Pá"), std::string::npos) << terminal.err;
-  const std::string outside = OutsideBrackets(terminal.err);
+  const std::string outside = cli_test::OutsideBrackets(terminal.err);
   EXPECT_EQ(outside.find_first_not_of('\n'), std::string::npos) << terminal.err;
 }
 
