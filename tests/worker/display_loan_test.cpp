@@ -248,6 +248,7 @@ TEST(DisplayLoan, ASuspensionRefusedDuringBrlttysStartIsAskedAgain) {
     EXPECT_EQ(ConnectThroughLoan(rig).opened, waits ? 0 : -1);
     EXPECT_EQ(rig.worker.Loan().asked.state, waits ? ELoan::Borrowed : ELoan::Failed);
     EXPECT_EQ(scoped.brltty.Suspended(), waits);
+    rig.worker.Shutdown();  // gives it back while the stand-in is there
   }
 }
 
