@@ -23,34 +23,16 @@ void CReport::Tell(const CTransferBatch& batch) {
 int CReport::Finish(const CTransferBatch& batch, bool interrupted) const {
   if (interrupted && !batch.IsLost()) std::fputs(Tr("Interrupted.\n"), stderr);
   if (m_bNameEach) {
-    std::size_t done = 0, failed = 0, skipped = 0, notDone = batch.NotStarted();
-    for (const BatchItem& item : batch.Items()) {
-      switch (item.result) {
-        case BatchItem::EResult::Done:
-          ++done;
-          break;
-        case BatchItem::EResult::NotReplaced:
-          ++skipped;
-          break;
-        case BatchItem::EResult::Refused:
-        case BatchItem::EResult::Failed:
-          ++failed;
-          break;
-        case BatchItem::EResult::Lost:
-          // A paste under way may have been stored or not.
-          if (item.file) ++notDone;
-          break;
-      }
-    }
+    const BatchCounts counts = batch.Counts();
+    const std::size_t done = counts.done, failed = counts.failed, skipped = counts.skipped,
+                      notDone = counts.notDone;
     // TRANSLATORS: the summary after several files, in two parts: "5 done,
     // 1 failed." or, when some were never tried, "5 done, 1 failed, 3 not
     // done.".
     const std::string doneText = Format(TrN("%zu done", "%zu done", done), done);
-    const std::string failedText = Format(TrN("%zu failed", "%zu failed", failed), failed);
+    const std::string failedText = FilesFailedText(failed);
     const std::string skippedText = skipped == 0 ? std::string() : FilesSkippedText(skipped);
-    const std::string notDoneText =
-        notDone == 0 ? std::string()
-                     : Format(TrN("%zu not done", "%zu not done", notDone), notDone);
+    const std::string notDoneText = notDone == 0 ? std::string() : FilesNotDoneText(notDone);
     if (skippedText.empty() && notDoneText.empty()) {
       std::fprintf(stderr, Tr("%s, %s.\n"), doneText.c_str(), failedText.c_str());
     } else if (skippedText.empty() || notDoneText.empty()) {

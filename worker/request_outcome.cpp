@@ -147,6 +147,11 @@ std::string FilesNotStartedText(std::size_t count) {
   return Format(TrN("stopped, %zu not started", "stopped, %zu not started", count), count);
 }
 
+std::string FilesNotDoneText(std::size_t count) {
+  // TRANSLATORS: files of a batch never tried, "2 not done".
+  return Format(TrN("%zu not done", "%zu not done", count), count);
+}
+
 std::string BatchSummaryText(bool paste, std::size_t done, const std::vector<NamedReason>& skipped,
                              const std::vector<NamedReason>& failed, std::size_t notStarted) {
   std::string text = paste ? FilesPastedText(done) : FilesCopiedText(done);

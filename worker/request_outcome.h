@@ -149,6 +149,7 @@ std::string FilesCopiedText(std::size_t count);
 std::string FilesSkippedText(std::size_t count);
 std::string FilesFailedText(std::size_t count);
 std::string FilesNotStartedText(std::size_t count);
+std::string FilesNotDoneText(std::size_t count);
 struct NamedReason {
   std::string name;
   std::string reason;

@@ -17,6 +17,23 @@ namespace dotlink {
 
 namespace {
 
+// A failure of the batch's summaries: what could not go or did not go
+// whole, a folder not made and a directory not listed among them. A listing
+// the connection went under is no file of the batch.
+bool IsCountedFailure(const BatchItem& item) {
+  switch (item.result) {
+    case BatchItem::EResult::Refused:
+    case BatchItem::EResult::Failed:
+      return true;
+    case BatchItem::EResult::Lost:
+      return item.file;
+    case BatchItem::EResult::Done:
+    case BatchItem::EResult::NotReplaced:
+      break;
+  }
+  return false;
+}
+
 using EResult = BatchItem::EResult;
 
 // Why `localFile` cannot be pasted into `deviceDirectory`, or "" when it
@@ -537,10 +554,19 @@ TimeNs CTransferBatch::FloorLeft() const {
 
 std::vector<std::string> CTransferBatch::TopLevelCopies() const { return m_topLevel; }
 
-std::size_t CTransferBatch::DoneCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(m_items.begin(), m_items.end(),
-                    [](const BatchItem& item) { return item.result == EResult::Done; }));
+BatchCounts CTransferBatch::Counts() const {
+  BatchCounts counts;
+  counts.notDone = NotStarted();
+  for (const BatchItem& item : m_items) {
+    if (IsCountedFailure(item)) {
+      ++counts.failed;
+    } else if (item.result == EResult::Done) {
+      ++counts.done;
+    } else if (item.result == EResult::NotReplaced) {
+      ++counts.skipped;
+    }
+  }
+  return counts;
 }
 
 std::size_t CTransferBatch::NotStarted() const {
@@ -557,26 +583,15 @@ bool CTransferBatch::AnyTrouble() const {
 }
 
 std::string CTransferBatch::Summary() const {
+  // The files named with why, in the groups Counts() counts them in.
   std::vector<NamedReason> skipped;
   std::vector<NamedReason> failed;
   for (const BatchItem& item : m_items) {
-    switch (item.result) {
-      case EResult::Done:
-        break;
-      case EResult::NotReplaced:
-      case EResult::Refused:
-        skipped.push_back({item.name, item.reason});
-        break;
-      case EResult::Lost:
-        // A listing the connection went under is no file of the batch.
-        if (item.file) failed.push_back({item.name, item.reason});
-        break;
-      case EResult::Failed:
-        failed.push_back({item.name, item.reason});
-        break;
-    }
+    if (item.result == EResult::NotReplaced) skipped.push_back({item.name, item.reason});
+    if (IsCountedFailure(item)) failed.push_back({item.name, item.reason});
   }
-  return BatchSummaryText(m_bPaste, DoneCount(), skipped, failed, NotStarted());
+  const BatchCounts counts = Counts();
+  return BatchSummaryText(m_bPaste, counts.done, skipped, failed, counts.notDone);
 }
 
 }  // namespace dotlink

@@ -27,6 +27,19 @@ namespace dotlink {
 
 enum class EReplaceAnswer { Replace, Skip, ReplaceAll, SkipAll };
 
+// How many files of a batch came to each end, one meaning each, for the
+// window's summary and the command line's alike.
+struct BatchCounts {
+  std::size_t done = 0;     // went whole
+  std::size_t skipped = 0;  // not replaced, as the user answered
+  // Did not go whole: it could not go (refused before any request), the
+  // display failed it, every try was held up, or the connection was lost
+  // under it.
+  std::size_t failed = 0;
+  // Never tried: the batch stopped, or the connection was lost, first.
+  std::size_t notDone = 0;
+};
+
 struct BatchStep {
   enum class EKind {
     Finished,  // nothing more: show the summary
@@ -132,7 +145,7 @@ class CTransferBatch {
   // Everything settled so far, in order; a front end that tells each file
   // reads the items added since it last looked.
   const std::vector<BatchItem>& Items() const { return m_items; }
-  std::size_t DoneCount() const;
+  BatchCounts Counts() const;
   std::size_t NotStarted() const;
   std::string Summary() const;
   // True when something went wrong: a file failed or could not go, or the

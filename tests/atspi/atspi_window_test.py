@@ -281,7 +281,7 @@ def batch_paste_step(app, table, display_dir, deadline):
         return 1
     name = message_box_name(app, deadline)
     print("batch paste message:", name, flush=True)
-    expected = "error: 2 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3)."
+    expected = "error: 2 files pasted, 1 failed: LONGNAME1.TXT (name does not fit 8.3)."
     if name != expected:
         print("FAIL: the batch's message box is named %r, not %r" % (name, expected))
         return 1

@@ -465,7 +465,7 @@ def run(session):
                  window_entered("Opening...") + row("directory BOOKS"))
     session.step("Ctrl+V of three files", ["ctrl+v"],
                  row("Pasting 1 of 3: XBATCH1.TXT 0%")
-                 + box("error: 2 files pasted, 1 skipped: LONGNAME1.TXT (name does not fit 8.3).",
+                 + box("error: 2 files pasted, 1 failed: LONGNAME1.TXT (name does not fit 8.3).",
                        "OK"),
                  action=session.copy_three_files)
     session.step("Enter on OK", ["Return"],

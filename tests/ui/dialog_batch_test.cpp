@@ -168,20 +168,22 @@ TEST_F(CBatchTest, CtrlVOfFiveFiles) {
   };
   const Case cases[] = {
       {IDREPLACE,
-       "3 files pasted, 2 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
+       "3 files pasted, 2 failed: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
        "display cannot make folders).",
        "new notes"},
       {IDREPLACEALL,
-       "3 files pasted, 2 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
+       "3 files pasted, 2 failed: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
        "display cannot make folders).",
        "new notes"},
       {IDSKIP,
-       "2 files pasted, 3 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
-       "display cannot make folders), NOTES.TXT (not replaced).",
+       "2 files pasted, 1 skipped: NOTES.TXT (not replaced); 2 failed: LONGNAME1.TXT (name does "
+       "not "
+       "fit 8.3), PHOTOS (a folder: the display cannot make folders).",
        "old notes"},
       {IDSKIPALL,
-       "2 files pasted, 3 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
-       "display cannot make folders), NOTES.TXT (not replaced).",
+       "2 files pasted, 1 skipped: NOTES.TXT (not replaced); 2 failed: LONGNAME1.TXT (name does "
+       "not "
+       "fit 8.3), PHOTOS (a folder: the display cannot make folders).",
        "old notes"},
   };
   AddTransferDisplay();
@@ -284,7 +286,7 @@ TEST_F(CBatchTest, DropOfFiles) {
   EXPECT_TRUE(drop.isAccepted());
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text,
-            "1 file pasted, 1 skipped: TOOLONGNAME.TXT (name does not fit 8.3).");
+            "1 file pasted, 1 failed: TOOLONGNAME.TXT (name does not fit 8.3).");
   EXPECT_EQ(DisplayFile("ONE.TXT"), "one");
   ASSERT_TRUE(Settle());
   ExpectFreshListing();

@@ -121,7 +121,7 @@ TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
   const Case cases[] = {
       {"2 MiB first, 10 KiB second: a batch",
        {"BIG.TXT", "SMALL.TXT"},
-       "1 file pasted, 1 skipped: BIG.TXT (too large).",
+       "1 file pasted, 1 failed: BIG.TXT (too large).",
        "SMALL.TXT"},
       {"exactly 1 MiB", {"MIB.TXT"}, "Can't find file or file too large.", nullptr},
       {"a file that is gone", {"GONE.TXT"}, "Can't find file or file too large.", nullptr},

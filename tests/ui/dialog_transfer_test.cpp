@@ -233,6 +233,24 @@ TEST_F(CTransferTest, PasteOverAnExistingNameAsksFirst) {
   ASSERT_TRUE(Settle());
 }
 
+// The display lists a file without an extension as "NOEXT.   "; pasting a
+// file called NOEXT would replace it, so it is asked about first, as a batch
+// asks (one rule for a name clash).
+TEST_F(CTransferTest, APasteAsksAboutTheNameAsTheDisplayKeepsIt) {
+  CDotlinkDlg& dlg = BrowseUDisk();
+  ASSERT_TRUE(m_uDisk->AddFile("\\NOEXT", "old"));
+  dlg.RefreshList();
+  ASSERT_TRUE(Settle());
+  m_files.openPath = m_folder.filePath(QStringLiteral("NOEXT"));
+  WriteLocal(m_files.openPath, "new");
+  m_boxes.answer = IDNO;
+  dlg.OnBnClickedPasteFromPc();
+  ASSERT_EQ(m_boxes.asked.size(), 1u);
+  EXPECT_EQ(m_boxes.asked[0].text, "Still replace the existed file?");
+  EXPECT_FALSE(dlg.IsBusy());
+  EXPECT_EQ(DisplayFile("NOEXT"), "old");
+}
+
 // Row 0 counts up by 5% a tick from 0% to its limit and stays there; the
 // timer stops itself at the limit and the result shows 100%.
 TEST_F(CTransferTest, ProgressCountsToItsLimitAndEndsAtHundred) {

@@ -137,20 +137,22 @@ TEST_F(TransferBatch, PasteSkipsWhatCannotGoAndAsksAboutExistingNames) {
   const Case cases[] = {
       {EReplaceAnswer::Replace,
        {"A.TXT", "notes.txt", "B.TXT"},
-       "3 files pasted, 2 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
+       "3 files pasted, 2 failed: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
        "display cannot make folders)."},
       {EReplaceAnswer::ReplaceAll,
        {"A.TXT", "notes.txt", "B.TXT"},
-       "3 files pasted, 2 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
+       "3 files pasted, 2 failed: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
        "display cannot make folders)."},
       {EReplaceAnswer::Skip,
        {"A.TXT", "B.TXT"},
-       "2 files pasted, 3 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
-       "display cannot make folders), notes.txt (not replaced)."},
+       "2 files pasted, 1 skipped: notes.txt (not replaced); 2 failed: LONGNAME1.TXT (name does "
+       "not "
+       "fit 8.3), PHOTOS (a folder: the display cannot make folders)."},
       {EReplaceAnswer::SkipAll,
        {"A.TXT", "B.TXT"},
-       "2 files pasted, 3 skipped: LONGNAME1.TXT (name does not fit 8.3), PHOTOS (a folder: the "
-       "display cannot make folders), notes.txt (not replaced)."},
+       "2 files pasted, 1 skipped: notes.txt (not replaced); 2 failed: LONGNAME1.TXT (name does "
+       "not "
+       "fit 8.3), PHOTOS (a folder: the display cannot make folders)."},
   };
   fs::create_directories(m_root / "pc" / "PHOTOS");
   const std::vector<std::string> files = {Local("A.TXT"), Local("LONGNAME1.TXT"),

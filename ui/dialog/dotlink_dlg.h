@@ -125,8 +125,9 @@ class CDotlinkDlg : public QDialog {
   // m_strLocalFile into m_strCurDir (timer 3) or a copy of m_strDevFile
   // (timers 2 and 4) expected to take more than 10 s shows its time left.
   void StartTransfer(const char* text, int timerId);
-  // False when a row of the same name (any case) exists and the user
-  // answered No to replacing it.
+  // False when a file of the same display name (SameDisplayName: any case,
+  // trailing blanks and dots ignored) is listed and the user answered No to
+  // replacing it.
   bool ConfirmReplace(const std::string& fileName);
   void OnBnClickedCopyToPc();
   void OnBnClickedPasteFromPc();

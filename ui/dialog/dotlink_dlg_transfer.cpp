@@ -2,7 +2,6 @@
 // Moving files between the PC and the display through the file dialogs,
 // and what every transfer shares: the start, the duplicate-name question,
 // the estimated progress in row 0 and the outcome messages.
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -107,7 +106,9 @@ std::string CDotlinkDlg::WithTimeLeftTold(const std::string& progress) const {
 
 bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
   for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
-    if (strcasecmp(RowName(row).c_str(), fileName.c_str()) != 0) continue;
+    // One rule with the batch's: the display's file system ignores case
+    // and trailing blanks and dots.
+    if (RowKind(row) != kKindFile || !dotlink::SameDisplayName(RowName(row), fileName)) continue;
     return MessageBoxes().Ask(this, QTr(kReplaceQuestion), QTr(kReplaceCaption), MB_YESNO) == IDYES;
   }
   return true;
