@@ -396,7 +396,7 @@ void CDotlinkDlg::OnBnClickedClose() {
     return;
   }
   m_pBatch.reset();
-  m_transferBegan = -1;  // the user ended it: nothing to tell elsewhere
+  m_run.began = -1;  // the user ended it: nothing to tell elsewhere
   m_thread.Shutdown();
   ShowDisconnected(kStatusClosed, true);
 }

@@ -201,8 +201,6 @@ class CDotlinkDlg : public QDialog {
   std::string m_strDevFile;               // device path of the file being copied
   std::string m_strLocalFile;             // PC path of the file being copied or pasted
   std::string m_strClipName;              // file name of a copy to the clipboard
-  std::uint8_t m_nProgress = 0;
-  CProgressPace m_progressPace;  // when the screen reader reads the progress
   CDeviceThread m_thread;
   std::uint32_t m_nLoggedHeldUpTries = 0;  // the worker's count at the last result logged
   CDotlinkDlgAutoProxy* m_pAutoProxy = nullptr;
@@ -271,13 +269,31 @@ class CDotlinkDlg : public QDialog {
   std::string m_strBatchDir;
   std::string m_strBatchList;
   bool m_bBatchToClipboard = false;
-  bool m_bBatchRowShown = false;
   // A paste request is out and its result has not come back.
   bool m_bPasteOutstanding = false;
-  // The time a transfer has left: the file under way started at
-  // m_fileStart and takes at least m_fileFloor, the files of a batch after
-  // it at least m_restFloor. Told with the progress (m_bTimeLeft) when the
-  // whole was expected to take more than 10 s; a lower bound unless exact.
+  // One transfer's run, from its first request to its result. Each run
+  // starts from a fresh one (BeginRun), never field by field.
+  struct TransferRun {
+    std::uint8_t progress = 0;  // the file under way, percent shown
+    CProgressPace pace;         // when the screen reader reads the progress
+    // When the run began (a batch: its first request), for the notification
+    // of a result that comes while the user works elsewhere; -1 once told,
+    // or when the user ended it.
+    dotlink::TimeNs began = -1;
+    // The time it has left: the file under way started at fileStart and
+    // takes at least fileFloor, the files of a batch after it at least
+    // restFloor. Told with the progress (timeLeft) when the whole was
+    // expected to take more than 10 s; a lower bound unless exact.
+    dotlink::TimeNs fileStart = 0;
+    dotlink::TimeNs fileFloor = 0;
+    dotlink::TimeNs restFloor = 0;
+    bool timeLeft = false;
+    bool timeLeftExact = false;
+    bool batchTimeDecided = false;  // a batch decided timeLeft at its first file
+    bool batchRowShown = false;     // a batch's row 0 is up
+  };
+  void BeginRun(dotlink::TimeNs began);
+  TransferRun m_run;
   void ExpectTime(dotlink::TimeNs fileFloor, dotlink::TimeNs restFloor, bool exact);
   // `progress` (in the user's words) with the time left, when it is told.
   std::string WithTimeLeftTold(const std::string& progress) const;
@@ -287,17 +303,8 @@ class CDotlinkDlg : public QDialog {
   void Report(const char* text, const char* caption);
   void Report(const std::string& text, const char* caption);
   void NotifyIfAway(const QString& result);
-  // When the transfer under way began (a batch: its first request); -1
-  // when none is.
-  dotlink::TimeNs m_transferBegan = -1;
   // When the last single transfer was handed to the worker.
   dotlink::TimeNs m_transferAsked = 0;
-  dotlink::TimeNs m_fileStart = 0;
-  dotlink::TimeNs m_fileFloor = 0;
-  dotlink::TimeNs m_restFloor = 0;
-  bool m_bTimeLeft = false;
-  bool m_bTimeLeftExact = false;
-  bool m_bBatchTimeDecided = false;
   EPendingClose m_ePendingClose = EPendingClose::None;
   // Qt's timer id for each of the dialog's timer ids 0..5; 0 when stopped.
   int m_timerIds[6] = {};

@@ -90,11 +90,7 @@ void CDotlinkDlg::StartPasteBatch(const std::vector<std::string>& files) {
   m_pBatch = std::make_unique<dotlink::CTransferBatch>(
       dotlink::CTransferBatch::Paste(files, m_strBatchDir, existing));
   m_bBatchToClipboard = false;
-  m_bBatchRowShown = false;
-  m_bBatchTimeDecided = false;
-  m_bTimeLeft = false;
-  m_progressPace.Start(dotlink::Clock().Now());
-  m_transferBegan = dotlink::Clock().Now();
+  BeginRun(dotlink::Clock().Now());
   RunBatch();
 }
 
@@ -117,11 +113,7 @@ void CDotlinkDlg::StartCopyBatch(const std::vector<int>& rows, bool toClipboard,
       items, m_strBatchDir, folder, !toClipboard,
       toClipboard ? dotlink::ENewFileMode::Private : dotlink::ENewFileMode::FromUmask));
   m_bBatchToClipboard = toClipboard;
-  m_bBatchRowShown = false;
-  m_bBatchTimeDecided = false;
-  m_bTimeLeft = false;
-  m_progressPace.Start(dotlink::Clock().Now());
-  m_transferBegan = dotlink::Clock().Now();
+  BeginRun(dotlink::Clock().Now());
   RunBatch();
 }
 
@@ -161,14 +153,14 @@ void CDotlinkDlg::RunBatch() {
           posted = PostTransfer(WM_DEV_COPY, m_strDevFile, nullptr);
         }
         if (!posted) return;  // shown as a lost connection
-        m_nProgress = 0;
+        m_run.progress = 0;
         const dotlink::TimeNs fileFloor = m_pBatch->CurrentFloor();
         const dotlink::TimeNs allFloor = m_pBatch->FloorLeft();
         ExpectTime(fileFloor, allFloor - fileFloor, m_pBatch->IsPaste());
         // Decided at the first file: its listings are done, and the count
         // and the files are known.
-        if (!m_bBatchTimeDecided) m_bTimeLeft = allFloor > kTimeLeftToldAfter;
-        m_bBatchTimeDecided = true;
+        if (!m_run.batchTimeDecided) m_run.timeLeft = allFloor > kTimeLeftToldAfter;
+        m_run.batchTimeDecided = true;
         ShowBatchRow();
         SetTimer(paste ? kPasteTimer : (m_bBatchToClipboard ? kClipCopyTimer : kCopyTimer),
                  kProgressPeriodMs);
@@ -189,10 +181,10 @@ void CDotlinkDlg::ShowBatchRow() {
     key = kStatusOpening;  // a copy's directories are being listed
   } else if (m_pBatch->IsPaste()) {
     key = WithTimeLeftTold(dotlink::BatchPastingText(m_pBatch->Position(), m_pBatch->FileCount(),
-                                                     m_pBatch->CurrentName(), m_nProgress));
+                                                     m_pBatch->CurrentName(), m_run.progress));
   } else {
     key = WithTimeLeftTold(dotlink::BatchCopyingText(m_pBatch->Position(), m_pBatch->FileCount(),
-                                                     m_pBatch->CurrentName(), m_nProgress));
+                                                     m_pBatch->CurrentName(), m_run.progress));
   }
   // The batch's own texts are in the user's words already.
   const QString shown = key == kStatusOpening ? QTr(kStatusOpening) : FromLocal(key);
@@ -200,13 +192,13 @@ void CDotlinkDlg::ShowBatchRow() {
     first->setText(0, shown);
     first->setData(0, dialog_parts::kRowKeyRole, FromLocal(key));
   };
-  if (m_bBatchRowShown && m_listFiles->topLevelItem(0) != nullptr) {
+  if (m_run.batchRowShown && m_listFiles->topLevelItem(0) != nullptr) {
     show(m_listFiles->topLevelItem(0));
     return;
   }
   // The first row of the batch is read as any new row 0; later ones at the
   // progress's pace.
-  m_bBatchRowShown = true;
+  m_run.batchRowShown = true;
   m_listFiles->clear();
   SetStatusRow(0, 0, "");
   show(m_listFiles->topLevelItem(0));

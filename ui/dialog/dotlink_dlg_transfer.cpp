@@ -55,9 +55,7 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
   m_listFiles->clear();
   SetStatusRow(0, 0, text);
   FocusFirstRow();
-  m_nProgress = 0;
-  m_progressPace.Start(dotlink::Clock().Now());
-  m_transferBegan = m_transferAsked;
+  BeginRun(m_transferAsked);
   // A paste's file is known; a copy's size is not, so only its fixed part.
   const bool paste = timerId == kPasteTimer;
   const dotlink::TimeNs floor =
@@ -65,12 +63,18 @@ void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
                                       LocalFileSize(m_strLocalFile))
             : dotlink::CopyFileFloor(m_strDevFile);
   ExpectTime(floor, 0, paste);
-  m_bTimeLeft = floor > kTimeLeftToldAfter;
+  m_run.timeLeft = floor > kTimeLeftToldAfter;
   SetTimer(timerId, kProgressPeriodMs);
 }
 
+void CDotlinkDlg::BeginRun(dotlink::TimeNs began) {
+  m_run = TransferRun();
+  m_run.pace.Start(dotlink::Clock().Now());
+  m_run.began = began;
+}
+
 void CDotlinkDlg::NotifyIfAway(const QString& result) {
-  const dotlink::TimeNs began = std::exchange(m_transferBegan, -1);
+  const dotlink::TimeNs began = std::exchange(m_run.began, -1);
   if (began < 0 || dotlink::Clock().Now() - began <= kNotifyAfter || isActiveWindow()) return;
   Notifier().Notify(QTr(kMainCaption), result);
 }
@@ -86,22 +90,22 @@ void CDotlinkDlg::Report(const std::string& text, const char* caption) {
 }
 
 void CDotlinkDlg::ExpectTime(dotlink::TimeNs fileFloor, dotlink::TimeNs restFloor, bool exact) {
-  m_fileStart = dotlink::Clock().Now();
-  m_fileFloor = fileFloor;
-  m_restFloor = restFloor;
-  m_bTimeLeftExact = exact;
+  m_run.fileStart = dotlink::Clock().Now();
+  m_run.fileFloor = fileFloor;
+  m_run.restFloor = restFloor;
+  m_run.timeLeftExact = exact;
 }
 
 dotlink::TimeNs CDotlinkDlg::TimeLeft() const {
-  const dotlink::TimeNs spent = dotlink::Clock().Now() - m_fileStart;
-  return std::max<dotlink::TimeNs>(m_fileFloor - spent, 0) + m_restFloor;
+  const dotlink::TimeNs spent = dotlink::Clock().Now() - m_run.fileStart;
+  return std::max<dotlink::TimeNs>(m_run.fileFloor - spent, 0) + m_run.restFloor;
 }
 
 std::string CDotlinkDlg::WithTimeLeftTold(const std::string& progress) const {
   const dotlink::TimeNs left = TimeLeft();
   // Under a second the figure would read "0 s": the result is near.
-  if (!m_bTimeLeft || left < dotlink::Ms(1000)) return progress;
-  return dotlink::WithTimeLeft(progress, left, m_bTimeLeftExact);
+  if (!m_run.timeLeft || left < dotlink::Ms(1000)) return progress;
+  return dotlink::WithTimeLeft(progress, left, m_run.timeLeftExact);
 }
 
 bool CDotlinkDlg::ConfirmReplace(const std::string& fileName) {
@@ -194,25 +198,26 @@ void CDotlinkDlg::OnTimer(int id) {
       // A file whose time is known moves with the clock, and the timer goes
       // on to the result so that the time left keeps counting down; any
       // other moves a step a tick and stops at the limit.
-      const bool timed = m_bTimeLeft && m_bTimeLeftExact && m_fileFloor > 0;
+      const bool timed = m_run.timeLeft && m_run.timeLeftExact && m_run.fileFloor > 0;
       if (timed) {
-        const dotlink::TimeNs spent = dotlink::Clock().Now() - m_fileStart;
-        const auto percent = static_cast<int>(spent * 100 / m_fileFloor);
-        m_nProgress =
+        const dotlink::TimeNs spent = dotlink::Clock().Now() - m_run.fileStart;
+        const auto percent = static_cast<int>(spent * 100 / m_run.fileFloor);
+        m_run.progress =
             static_cast<std::uint8_t>(std::min(percent / kProgressStep * kProgressStep, limit));
-      } else if (m_nProgress >= limit) {
+      } else if (m_run.progress >= limit) {
         KillTimer(id);
         break;
       }
-      SetProgressText(m_nProgress);
+      SetProgressText(m_run.progress);
       // The row is read again now and then, as a new row, without moving
       // the focus; the end is heard as the result. A batch is paced by its
       // whole share done.
-      const int paced = m_pBatch != nullptr ? m_pBatch->OverallPercent(m_nProgress) : m_nProgress;
-      if (IsBusy() && m_progressPace.Due(paced, dotlink::Clock().Now())) {
+      const int paced =
+          m_pBatch != nullptr ? m_pBatch->OverallPercent(m_run.progress) : m_run.progress;
+      if (IsBusy() && m_run.pace.Due(paced, dotlink::Clock().Now())) {
         m_listFiles->AnnounceChangedRow();
       }
-      if (!timed) m_nProgress = static_cast<std::uint8_t>(m_nProgress + kProgressStep);
+      if (!timed) m_run.progress = static_cast<std::uint8_t>(m_run.progress + kProgressStep);
       break;
     }
     case kBridgeWatchTimer:
