@@ -43,13 +43,7 @@ bool CSession::Connect(bool mayBorrow) {
   return connected;
 }
 
-std::vector<std::string> CSession::LossReasons() {
-  // The port is free once the worker has stopped: a look at the bridges
-  // tells an unplugged display from one another program took.
-  m_worker.Shutdown();
-  m_worker.m_port.Enumerate();
-  return DescribeLoss(m_worker.m_port.Probe());
-}
+std::vector<std::string> CSession::LossReasons() { return m_worker.ShutdownAndDescribeLoss(); }
 
 std::vector<std::string> CSession::ConnectFailure() const {
   const CDeviceThread::LoanReport loan = m_worker.Loan();

@@ -73,6 +73,17 @@ bool SendFeature(dotlink::IHidDevice& device, const std::array<std::uint8_t, N>&
   return device.SendFeatureReport(report.data(), report.size()) >= static_cast<int>(N);
 }
 
+// Gets feature report `id` (N bytes with the id) into *decoded. A failed
+// get means the chip no longer answers: the device counts as lost.
+template <std::size_t N, class Decoded, class Decode>
+bool GetFeature(HidUartDevice& device, std::uint8_t id, Decode decode, Decoded* decoded) {
+  std::array<std::uint8_t, N> report{};
+  report[0] = id;
+  const int length = device.m_pDevice->GetFeatureReport(report.data(), report.size());
+  if (length < 0) device.m_bLost = true;
+  return length >= 0 && decode(report.data(), static_cast<std::size_t>(length), decoded);
+}
+
 // Copies `text` NUL-terminated into a buffer of HID_UART_DEVICE_STRLEN
 // bytes, cut at a character boundary when it is too long.
 void CopyDeviceString(const std::string& text, char* out) {
@@ -261,13 +272,9 @@ HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* tra
                                       std::uint16_t* receiveFifoSize, std::uint8_t* errorStatus,
                                       std::uint8_t* lineBreakStatus) {
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
-  std::array<std::uint8_t, cp2110::kUartStatusReportSize> report{};
-  report[0] = cp2110::kReportUartStatus;
   cp2110::UartStatus status;
-  const int length = device->m_pDevice->GetFeatureReport(report.data(), report.size());
-  if (length < 0 ||
-      !cp2110::DecodeUartStatus(report.data(), static_cast<std::size_t>(length), &status)) {
-    if (length < 0) device->m_bLost = true;
+  if (!GetFeature<cp2110::kUartStatusReportSize>(*device, cp2110::kReportUartStatus,
+                                                 cp2110::DecodeUartStatus, &status)) {
     return HID_UART_DEVICE_IO_FAILED;
   }
   if (device->m_bInputOverrun) status.errorStatus |= HID_UART_OVERRUN_ERROR;
@@ -282,13 +289,9 @@ HID_UART_STATUS HidUart_GetUartStatus(HID_UART_DEVICE device, std::uint16_t* tra
 HID_UART_STATUS HidUart_GetPartNumber(HID_UART_DEVICE device, std::uint8_t* partNumber,
                                       std::uint8_t* version) {
   if (device == nullptr) return HID_UART_INVALID_HANDLE;
-  std::array<std::uint8_t, cp2110::kVersionReportSize> report{};
-  report[0] = cp2110::kReportVersion;
   cp2110::VersionInfo info;
-  const int length = device->m_pDevice->GetFeatureReport(report.data(), report.size());
-  if (length < 0 ||
-      !cp2110::DecodeVersion(report.data(), static_cast<std::size_t>(length), &info)) {
-    if (length < 0) device->m_bLost = true;
+  if (!GetFeature<cp2110::kVersionReportSize>(*device, cp2110::kReportVersion,
+                                              cp2110::DecodeVersion, &info)) {
     return HID_UART_DEVICE_IO_FAILED;
   }
   if (partNumber != nullptr) *partNumber = info.partNumber;

@@ -56,6 +56,12 @@ void CDeviceThread::Shutdown() {
   }
 }
 
+std::vector<std::string> CDeviceThread::ShutdownAndDescribeLoss() {
+  Shutdown();
+  m_port.Enumerate();
+  return dotlink::DescribeLoss(m_port.Probe());
+}
+
 bool CDeviceThread::TakeNotTakenBack() {
   const std::lock_guard<std::mutex> lock(m_loanMutex);
   return std::exchange(m_loanReport.notTakenBack, false);

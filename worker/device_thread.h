@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "link/command_codes.h"
@@ -56,6 +57,11 @@ class CDeviceThread final : public CThread {
     bool notTakenBack = false;
   };
   LoanReport Loan() const;
+  // After a connection was lost, on the window's thread: stops the worker
+  // (Shutdown), then says why from a fresh look at the bridges, which the
+  // port can take once it is free: an unplugged display, one another
+  // program took, or a break with the bridge still there.
+  std::vector<std::string> ShutdownAndDescribeLoss();
   // Whether BRLTTY failed to take a display back since this was last asked.
   bool TakeNotTakenBack();
 

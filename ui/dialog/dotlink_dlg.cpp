@@ -202,6 +202,12 @@ void CDotlinkDlg::EnableControls(bool enable) {
   }
 }
 
+void CDotlinkDlg::ShowStatusAlone(const char* text) {
+  m_listFiles->clear();
+  SetStatusRow(0, 0, text);
+  FocusFirstRow();
+}
+
 void CDotlinkDlg::SetStatusRow(int row, int column, const char* text) {
   auto* item = new QTreeWidgetItem;
   item->setTextAlignment(0, Qt::AlignCenter);
@@ -275,9 +281,7 @@ void CDotlinkDlg::ShowConnectionLost(const char* text, bool resetProgress) {
   if (m_thread.GetThreadId() != 0) {
     // The port is free once the worker has stopped: a look at the bridges
     // tells an unplugged display from one another program took.
-    m_thread.Shutdown();
-    m_thread.m_port.Enumerate();
-    reasons = dotlink::DescribeLoss(m_thread.m_port.Probe());
+    reasons = m_thread.ShutdownAndDescribeLoss();
     for (const std::string& line : reasons) VerboseLog("connection lost: " + line);
   }
   ShowDisconnected(text, resetProgress, reasons);
@@ -295,9 +299,7 @@ void CDotlinkDlg::OnBnClickedConnect() {
   // A new connection lists everything anew, even what a late result of the
   // last one left behind.
   m_listings.Clear();
-  m_listFiles->clear();
-  SetStatusRow(0, 0, kStatusOpening);
-  FocusFirstRow();
+  ShowStatusAlone(kStatusOpening);
   VerboseLog("connect: looking for a bridge");
   bool prepared = false;
   {
@@ -319,9 +321,7 @@ void CDotlinkDlg::OnBnClickedConnect() {
 
 void CDotlinkDlg::OnBorrowing() {
   VerboseLog("BRLTTY: asked to lend the display it holds");
-  m_listFiles->clear();
-  SetStatusRow(0, 0, dotlink::kBorrowingText);
-  FocusFirstRow();
+  ShowStatusAlone(dotlink::kBorrowingText);
 }
 
 void CDotlinkDlg::OnPlugEvent() {
@@ -379,9 +379,7 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
     // Said once, in the first row, while the top level is listed: a screen
     // reader reads it as it reads "Opening...".
     VerboseLog("BRLTTY: the display is borrowed");
-    m_listFiles->clear();
-    SetStatusRow(0, 0, dotlink::kBorrowedText);
-    FocusFirstRow();
+    ShowStatusAlone(dotlink::kBorrowedText);
   }
   m_strBridgePath = m_thread.m_port.OpenPath();
   // "Opening..." (or the loan's row) stays up until the top level arrives.
@@ -411,11 +409,8 @@ void CDotlinkDlg::WaitForPaste(EPendingClose pending) {
   // goes on running meanwhile; the percentage stops, as it would overwrite
   // the row.
   KillTimer(kPasteTimer);
-  m_listFiles->clear();
-  SetStatusRow(0, 0,
-               pending == EPendingClose::Disconnect ? kStatusDisconnectingAfterPaste
-                                                    : kStatusClosingAfterPaste);
-  FocusFirstRow();
+  ShowStatusAlone(pending == EPendingClose::Disconnect ? kStatusDisconnectingAfterPaste
+                                                       : kStatusClosingAfterPaste);
   VerboseLog("close: waiting for the paste under way to end");
 }
 

@@ -61,6 +61,9 @@ class CDotlinkDlg : public QDialog {
   // Shared by every command.
   void EnableControls(bool enable);
   void SetStatusRow(int row, int column, const char* text);
+  // The list holds only a status row with `text` (English, shown in the
+  // user's words), focused and read out.
+  void ShowStatusAlone(const char* text);
   void FocusFirstRow();
   bool IsBusy() const;
   // Row 0 `text`, then one row per reason (in the user's words already),

@@ -118,9 +118,7 @@ void CDotlinkDlg::ListCurrentDirectory() {
     ShowListing(*kept);
     return;
   }
-  m_listFiles->clear();
-  SetStatusRow(0, 0, kStatusOpening);
-  FocusFirstRow();
+  ShowStatusAlone(kStatusOpening);
   RequestListing();
 }
 

@@ -52,9 +52,7 @@ int CDotlinkDlg::SelectionMark() const {
 }
 
 void CDotlinkDlg::StartTransfer(const char* text, int timerId) {
-  m_listFiles->clear();
-  SetStatusRow(0, 0, text);
-  FocusFirstRow();
+  ShowStatusAlone(text);
   BeginRun(m_transferAsked);
   // A paste's file is known; a copy's size is not, so only its fixed part.
   const bool paste = timerId == kPasteTimer;
