@@ -38,7 +38,7 @@ int RunList(IDisplaySession& session, const std::string& typedDirectory) {
 
 int RunGet(IDisplaySession& session, const std::string& typedFile, const std::string& localFile,
            EReplace replace, const CProgress& progress) {
-  CTransferBatch batch = CTransferBatch::CopyFile(DeviceFile(typedFile), localFile);
+  CTransferBatch batch = CTransferBatch::CopyFile(DeviceFile(typedFile), localFile, true);
   return RunTransfer(session, batch, false, replace, progress);
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/progress.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,30 +18,26 @@ void CProgress::Listing(const std::string& deviceDirectory) const {
     std::fprintf(stderr, Tr("Listing %s\n"), EscapedForTerminal(deviceDirectory).c_str());
 }
 
-void CProgress::Starting(const BatchStep& step, const CTransferBatch& batch) const {
+void CProgress::Starting(const std::string& file, const BatchProgress& batch) const {
   if (!m_bShown) return;
-  const bool paste = step.kind == BatchStep::EKind::Paste;
-  const std::size_t number = batch.Position();
-  const std::size_t count = batch.FileCount();
   // "Pasting 2 of 3, NOTES.TXT (120 bytes): about 1.2 s; all 2 left: about
   // 2.0 s", each part in the user's words.
-  std::string file = EscapedForTerminal(step.source);
-  struct stat info {};
-  if (paste && ::stat(step.source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    const auto bytes = static_cast<unsigned long>(info.st_size);
-    file = Format(TrN("%s (%lu bytes)", "%s (%lu bytes)", bytes), file.c_str(), bytes);
+  std::string shown = EscapedForTerminal(file);
+  if (batch.size >= 0) {
+    const auto bytes = static_cast<unsigned long>(batch.size);
+    shown = Format(TrN("%s (%lu bytes)", "%s (%lu bytes)", bytes), shown.c_str(), bytes);
   }
-  const std::string estimate = EstimateText(batch.CurrentFloor(), paste);
+  const std::string estimate = EstimateText(batch.fileFloor, batch.paste);
   std::string line;
-  if (count > 1) {
-    line = Format(paste ? Tr("Pasting %zu of %zu, %s: %s") : Tr("Copying %zu of %zu, %s: %s"),
-                  number, count, file.c_str(), estimate.c_str());
-    const std::size_t left_count = count - number + 1;
+  if (batch.count > 1) {
+    line = Format(batch.paste ? Tr("Pasting %zu of %zu, %s: %s") : Tr("Copying %zu of %zu, %s: %s"),
+                  batch.position, batch.count, shown.c_str(), estimate.c_str());
+    const std::size_t left_count = batch.count - batch.position + 1;
     line += Format(TrN("; all %zu left: %s", "; all %zu left: %s", left_count), left_count,
-                   EstimateText(batch.FloorLeft(), batch.IsPaste()).c_str());
+                   EstimateText(batch.fileFloor + batch.restFloor, batch.paste).c_str());
   } else {
-    line =
-        Format(paste ? Tr("Pasting %s: %s") : Tr("Copying %s: %s"), file.c_str(), estimate.c_str());
+    line = Format(batch.paste ? Tr("Pasting %s: %s") : Tr("Copying %s: %s"), shown.c_str(),
+                  estimate.c_str());
   }
   std::fprintf(stderr, "%s\n", line.c_str());
 }

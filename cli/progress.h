@@ -23,8 +23,9 @@ class CProgress {
 
   // Before listing a directory.
   void Listing(const std::string& deviceDirectory) const;
-  // Before the copy or paste `step`, the batch's file under way.
-  void Starting(const BatchStep& step, const CTransferBatch& batch) const;
+  // Before the copy or paste of `file` (the display's path of a copy, the
+  // local path of a paste), the batch's file under way.
+  void Starting(const std::string& file, const BatchProgress& batch) const;
 
  private:
   bool m_bShown;

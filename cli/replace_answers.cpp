@@ -10,7 +10,6 @@
 #include "base/translation.h"
 #include "cli/display_names.h"
 #include "cli/interrupt.h"
-#include "link/device_path.h"
 
 namespace dotlink {
 
@@ -60,20 +59,13 @@ bool AnswerOf(const std::string& line, EReplaceAnswer* answer) {
   }
 }
 
-// What exists already: a copy's local file, or the name a paste would take
-// in its display directory.
-std::string ExistingName(const BatchStep& step) {
-  if (step.target.empty() || step.target.back() != '\\') return step.target;
-  return step.target + PastedFileName(step.source);
-}
-
 }  // namespace
 
 CReplaceAnswers::CReplaceAnswers(EReplace replace)
     : m_eReplace(replace),
       m_bTerminal(::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1) {}
 
-EReplaceAnswer CReplaceAnswers::Answer(const BatchStep& step) {
+EReplaceAnswer CReplaceAnswers::Answer(const batch_step::Ask& ask) {
   if (m_eReplace == EReplace::Always) return EReplaceAnswer::ReplaceAll;
   if (m_eReplace == EReplace::Never) return EReplaceAnswer::SkipAll;
   if (!m_bTerminal) {
@@ -84,7 +76,7 @@ EReplaceAnswer CReplaceAnswers::Answer(const BatchStep& step) {
                stderr);
     return EReplaceAnswer::SkipAll;
   }
-  const std::string name = EscapedForTerminal(ExistingName(step));
+  const std::string name = EscapedForTerminal(ask.existing);
   // TRANSLATORS: dotlink-cli -i's question on the terminal: the window's
   // question ("NOTES.TXT exists already. Replace it?") and its four
   // answers ("Replace", "Skip", "Replace all", "Skip all"), each after the

@@ -19,7 +19,7 @@ class CReplaceAnswers {
   // input) answers Skip all, as Escape does in the window; Ctrl+Z stops the
   // program there and asks again after fg; after Ctrl+C the answer does not
   // count (InterruptRequested() tells).
-  EReplaceAnswer Answer(const BatchStep& step);
+  EReplaceAnswer Answer(const batch_step::Ask& ask);
 
  private:
   EReplace m_eReplace;

@@ -2,11 +2,11 @@
 #include "cli/transfer.h"
 
 #include <cstdint>
+#include <variant>
 
 #include "cli/interrupt.h"
 #include "cli/replace_answers.h"
 #include "cli/report.h"
-#include "worker/request_outcome.h"
 
 namespace dotlink {
 
@@ -23,33 +23,25 @@ int RunTransfer(IDisplaySession& session, CTransferBatch& batch, bool nameEach, 
     const BatchStep step = batch.Next();
     report.Tell(batch);
     const std::uint8_t* reply = nullptr;
-    switch (step.kind) {
-      case BatchStep::EKind::Finished:
-        // Ctrl+C during the last file still counts: the user asked to stop.
-        return report.Finish(batch, InterruptRequested());
-      case BatchStep::EKind::Ask: {
-        const EReplaceAnswer answer = answers.Answer(step);
-        // Ctrl+C at the question: the file is not started.
-        if (!InterruptRequested()) batch.Answer(answer);
-        break;
-      }
-      case BatchStep::EKind::List: {
-        progress.Listing(step.source);
-        const std::int32_t value = session.List(step.source, &reply);
-        const Listing listing = ListingResult(step.source, value, reply);
-        batch.Listed(listing.kind, listing.rows);
-        break;
-      }
-      case BatchStep::EKind::Copy: {
-        progress.Starting(step, batch);
-        const std::int32_t value = session.Copy(step.source, &reply);
-        batch.Copied(CopyOutcome(value, reply));
-        break;
-      }
-      case BatchStep::EKind::Paste:
-        progress.Starting(step, batch);
-        batch.Pasted(PasteOutcome(session.Paste(step.source, step.target)));
-        break;
+    if (std::holds_alternative<batch_step::Finished>(step)) {
+      // Ctrl+C during the last file still counts: the user asked to stop.
+      return report.Finish(batch, InterruptRequested());
+    }
+    if (const auto* ask = std::get_if<batch_step::Ask>(&step)) {
+      const EReplaceAnswer answer = answers.Answer(*ask);
+      // Ctrl+C at the question: the file is not started.
+      if (!InterruptRequested()) batch.Answer(answer);
+    } else if (const auto* list = std::get_if<batch_step::List>(&step)) {
+      progress.Listing(list->directory);
+      const std::int32_t value = session.List(list->directory, &reply);
+      batch.Result(EAwait::Listing, value, reply);
+    } else if (const auto* copy = std::get_if<batch_step::Copy>(&step)) {
+      progress.Starting(copy->deviceFile, batch.Progress());
+      const std::int32_t value = session.Copy(copy->deviceFile, &reply);
+      batch.Result(EAwait::Copy, value, reply);
+    } else if (const auto* paste = std::get_if<batch_step::Paste>(&step)) {
+      progress.Starting(paste->localFile, batch.Progress());
+      batch.Result(EAwait::Paste, session.Paste(paste->localFile, paste->directory), nullptr);
     }
     // The file's line comes before a stop for Ctrl+Z.
     report.Tell(batch);

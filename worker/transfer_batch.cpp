@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <type_traits>
+#include <variant>
 
 #include "base/local_file.h"
 #include "link/device_path.h"
@@ -26,7 +28,7 @@ bool IsCountedFailure(const BatchItem& item) {
     case BatchItem::EResult::Failed:
       return true;
     case BatchItem::EResult::Lost:
-      return item.file;
+      return item.kind == BatchItem::EKind::File;
     case BatchItem::EResult::Done:
     case BatchItem::EResult::NotReplaced:
       break;
@@ -35,6 +37,7 @@ bool IsCountedFailure(const BatchItem& item) {
 }
 
 using EResult = BatchItem::EResult;
+using EKind = BatchItem::EKind;
 
 // Why `localFile` cannot be pasted into `deviceDirectory`, or "" when it
 // can: the same rules the worker applies, checked before anything is sent,
@@ -82,11 +85,7 @@ CTransferBatch CTransferBatch::Paste(const std::vector<std::string>& localFiles,
   batch.m_strPasteDirectory = deviceDirectory;
   batch.m_existing = existingFiles;
   for (const std::string& file : localFiles) {
-    Job job;
-    job.kind = Job::EKind::Paste;
-    job.source = file;
-    job.target = deviceDirectory;
-    job.name = std::string(LocalFileName(file));
+    Job job = batch.MakeJob(EKind::File, file, deviceDirectory, std::string(LocalFileName(file)));
     job.topLevel = true;
     batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   }
@@ -109,29 +108,25 @@ CTransferBatch CTransferBatch::Copy(const std::vector<Row>& rows,
   batch.m_mode = mode;
   for (const Row& row : rows) {
     if (!IsPlainName(row.name)) {
-      batch.Record(EResult::Failed, !row.directory, row.name, deviceDirectory + row.name,
-                   NotUsableText(), NotUsableText());
+      batch.Record(EResult::Failed, row.directory ? EKind::Directory : EKind::File, row.name,
+                   deviceDirectory + row.name, NotUsableText(), NotUsableText());
       continue;
     }
-    Job job;
-    job.kind = row.directory ? Job::EKind::Expand : Job::EKind::Copy;
-    job.source = deviceDirectory + row.name + (row.directory ? "\\" : "");
-    job.target = localFolder + LocalNameFor(row.name);
-    job.name = row.name;
+    Job job = batch.MakeJob(row.directory ? EKind::Directory : EKind::File,
+                            deviceDirectory + row.name + (row.directory ? "\\" : ""),
+                            localFolder + LocalNameFor(row.name), row.name);
     job.topLevel = true;
     batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   }
   return batch;
 }
 
-CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile,
-                                        const std::string& localFile) {
+CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile, const std::string& localFile,
+                                        bool askBeforeReplacing) {
   CTransferBatch batch;
-  Job job;
-  job.kind = Job::EKind::Copy;
-  job.source = deviceFile;
-  job.target = localFile;
-  job.name = std::string(DisplayFileName(deviceFile));
+  batch.m_bAskBeforeReplacing = askBeforeReplacing;
+  Job job = batch.MakeJob(EKind::File, deviceFile, localFile,
+                          std::string(DisplayFileName(deviceFile)));
   job.topLevel = true;
   batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   return batch;
@@ -140,34 +135,102 @@ CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile,
 CTransferBatch CTransferBatch::CopyTree(const std::string& deviceDirectory,
                                         const std::string& localFolder) {
   CTransferBatch batch;
-  Job job;
-  job.kind = Job::EKind::Expand;
-  job.source = deviceDirectory;
-  job.target = localFolder;
+  Job job = batch.MakeJob(EKind::Directory, deviceDirectory, localFolder, std::string());
   job.topLevel = true;
   job.named = true;
   batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   return batch;
 }
 
+CTransferBatch::Job CTransferBatch::MakeJob(Job::EKind kind, std::string source,
+                                            std::string target, std::string name) const {
+  Job job;
+  job.kind = kind;
+  job.source = std::move(source);
+  job.target = std::move(target);
+  job.name = std::move(name);
+  if (kind != EKind::File) return job;
+  if (!m_bPaste) {
+    job.floor = CopyFileFloor(job.source);
+    return job;
+  }
+  struct stat info {};
+  if (::stat(job.source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    job.size = static_cast<std::int64_t>(info.st_size);
+    job.floor = PasteFileFloor(LocalFileName(job.source), job.target,
+                               static_cast<std::uint64_t>(info.st_size));
+  }
+  return job;
+}
+
 BatchStep CTransferBatch::Next() {
-  BatchStep step;
-  if (m_bLost) return step;
+  if (m_eAwait != EAwait::Nothing) return m_pending;
+  m_pending = Decide();
+  m_eAwait = std::visit(
+      [](const auto& step) {
+        using T = std::decay_t<decltype(step)>;
+        if constexpr (std::is_same_v<T, batch_step::Ask>) return EAwait::Answer;
+        if constexpr (std::is_same_v<T, batch_step::List>) return EAwait::Listing;
+        if constexpr (std::is_same_v<T, batch_step::Copy>) return EAwait::Copy;
+        if constexpr (std::is_same_v<T, batch_step::Paste>) return EAwait::Paste;
+        return EAwait::Nothing;
+      },
+      m_pending);
+  return m_pending;
+}
+
+bool CTransferBatch::Answer(EReplaceAnswer answer) {
+  if (m_eAwait != EAwait::Answer) return false;
+  m_eAwait = EAwait::Nothing;
+  Job& job = *m_jobs[m_nCurrent];
+  if (answer == EReplaceAnswer::ReplaceAll) m_eAll = EAll::Replace;
+  if (answer == EReplaceAnswer::SkipAll) m_eAll = EAll::Skip;
+  if (answer == EReplaceAnswer::Skip || answer == EReplaceAnswer::SkipAll) {
+    Settle(job, EResult::NotReplaced, kReasonNotReplaced, Tr(kReasonNotReplaced));
+    return true;
+  }
+  m_bApproved = true;
+  return true;
+}
+
+bool CTransferBatch::Result(EAwait kind, std::int32_t value, const std::uint8_t* reply) {
+  if (kind == EAwait::Nothing || kind == EAwait::Answer || kind != m_eAwait) return false;
+  m_eAwait = EAwait::Nothing;
+  switch (kind) {
+    case EAwait::Listing: {
+      const Listing listing =
+          ListingResult(std::get<batch_step::List>(m_pending).directory, value, reply);
+      Listed(listing.kind, listing.rows);
+      break;
+    }
+    case EAwait::Copy:
+      Copied(CopyOutcome(value, reply));
+      break;
+    case EAwait::Paste:
+      Pasted(PasteOutcome(value));
+      break;
+    case EAwait::Nothing:
+    case EAwait::Answer:
+      break;
+  }
+  return true;
+}
+
+void CTransferBatch::Stop() {
+  m_bStopped = true;
+  if (m_eAwait == EAwait::Answer) m_eAwait = EAwait::Nothing;
+}
+
+BatchStep CTransferBatch::Decide() {
+  if (m_bLost) return batch_step::Finished{};
   if (m_bCheckEmpty) {
     // Part of the file under way, so a stop does not cut it off.
     const Job& job = *m_jobs[m_nCurrent];
-    step.kind = BatchStep::EKind::List;
-    step.source = DirectoryOf(job.source);
-    step.name = job.name;
-    return step;
+    return batch_step::List{DirectoryOf(job.source), job.name};
   }
-  if (m_bStopped) return step;
-  if (m_bListExisting) {
-    step.kind = BatchStep::EKind::List;
-    step.source = m_strPasteDirectory;
-    step.name = m_strPasteDirectory;
-    return step;
-  }
+  if (m_bStopped) return batch_step::Finished{};
+  if (m_bListExisting) return batch_step::List{m_strPasteDirectory, m_strPasteDirectory};
+  BatchStep step = batch_step::Finished{};
   if (m_bApproved) {
     m_bApproved = false;
     if (Start(*m_jobs[m_nCurrent], &step)) return step;
@@ -176,15 +239,12 @@ BatchStep CTransferBatch::Next() {
   // covers the whole tree.
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
     Job& job = *m_jobs[i];
-    if (job.done || job.kind != Job::EKind::Expand) continue;
+    if (job.done || job.kind != EKind::Directory) continue;
     switch (m_limits.BeforeListing(job.depth)) {
       case CTreeLimits::EVerdict::List:
         m_nCurrent = i;
         m_strCurrent = job.name;
-        step.kind = BatchStep::EKind::List;
-        step.source = job.source;
-        step.name = job.name;
-        return step;
+        return batch_step::List{job.source, job.name};
       case CTreeLimits::EVerdict::TooDeep:
         Settle(job, EResult::Failed, kTreeTooDeep, Tr(kTreeTooDeep));
         break;
@@ -201,21 +261,19 @@ BatchStep CTransferBatch::Next() {
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
     if (m_jobs[i]->done) continue;
     m_nCurrent = i;
-    if (m_jobs[i]->kind == Job::EKind::MakeFolder) {
+    if (m_jobs[i]->kind == EKind::Folder) {
       MakeFolder(*m_jobs[i]);
       continue;
     }
-    if (Begin(i, &step)) {
-      return step;
-    }
+    if (Begin(i, &step)) return step;
   }
-  return step;
+  return batch_step::Finished{};
 }
 
 bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
   Job& job = *m_jobs[index];
   m_strCurrent = job.name;
-  if (job.kind == Job::EKind::Paste) {
+  if (m_bPaste) {
     const std::string refusal = PasteRefusal(index);
     if (!refusal.empty()) {
       Settle(job, EResult::Refused, refusal, WithReason(kCantPaste, Tr(refusal.c_str())));
@@ -228,10 +286,9 @@ bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
       return false;
     }
     if (m_eAll == EAll::None) {
-      step->kind = BatchStep::EKind::Ask;
-      step->name = job.name;
-      step->source = job.source;
-      step->target = job.target;
+      // What exists: a copy's local file, or the name the paste takes.
+      *step = batch_step::Ask{job.name, m_bPaste ? job.target + PastedFileName(job.source)
+                                                 : job.target};
       return true;
     }
   }
@@ -251,7 +308,7 @@ std::string CTransferBatch::PasteRefusal(std::size_t index) const {
 }
 
 bool CTransferBatch::Start(Job& job, BatchStep* step) {
-  if (job.kind == Job::EKind::Copy) {
+  if (!m_bPaste) {
     // A file that cannot be written would be fetched for nothing.
     int error = 0;
     if (!CanWriteFile(job.target, &error)) {
@@ -265,7 +322,7 @@ bool CTransferBatch::Start(Job& job, BatchStep* step) {
 }
 
 bool CTransferBatch::ExistsAlready(const Job& job) const {
-  if (job.kind == Job::EKind::Paste) {
+  if (m_bPaste) {
     const std::string_view name = LocalFileName(job.source);
     return std::any_of(m_existing.begin(), m_existing.end(), [&](const std::string& existing) {
       return SameDisplayName(existing, name);
@@ -275,24 +332,9 @@ bool CTransferBatch::ExistsAlready(const Job& job) const {
   return m_bAskBeforeReplacing && ::lstat(job.target.c_str(), &info) == 0;
 }
 
-BatchStep CTransferBatch::RequestFor(const Job& job) {
-  BatchStep step;
-  step.kind = job.kind == Job::EKind::Paste ? BatchStep::EKind::Paste : BatchStep::EKind::Copy;
-  step.source = job.source;
-  step.target = job.target;
-  step.name = job.name;
-  return step;
-}
-
-void CTransferBatch::Answer(EReplaceAnswer answer) {
-  Job& job = *m_jobs[m_nCurrent];
-  if (answer == EReplaceAnswer::ReplaceAll) m_eAll = EAll::Replace;
-  if (answer == EReplaceAnswer::SkipAll) m_eAll = EAll::Skip;
-  if (answer == EReplaceAnswer::Skip || answer == EReplaceAnswer::SkipAll) {
-    Settle(job, EResult::NotReplaced, kReasonNotReplaced, Tr(kReasonNotReplaced));
-    return;
-  }
-  m_bApproved = true;
+BatchStep CTransferBatch::RequestFor(const Job& job) const {
+  if (m_bPaste) return batch_step::Paste{job.source, job.target, job.name};
+  return batch_step::Copy{job.source, job.target, job.name};
 }
 
 void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& rows) {
@@ -308,7 +350,8 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
   if (outcome == EOutcome::Lost) {
     m_bLost = true;
     // The window shows a connection lost during a listing as "Not Open!".
-    Record(EResult::Lost, false, directory.name, directory.source, "", Tr(kStatusNotOpen));
+    Record(EResult::Lost, EKind::Directory, directory.name, directory.source, "",
+           Tr(kStatusNotOpen));
     return;
   }
   if (outcome == EOutcome::Failed || outcome == EOutcome::HeldUp) {
@@ -329,10 +372,8 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
   // The directory's place goes to its folder, followed by its files and
   // then the directories below it, so the walk goes depth first and each
   // folder is made before what goes into it.
-  auto folder = std::make_unique<Job>();
-  folder->kind = Job::EKind::MakeFolder;
-  folder->target = directory.target;
-  folder->name = directory.name;
+  auto folder =
+      std::make_unique<Job>(MakeJob(EKind::Folder, std::string(), directory.target, directory.name));
   folder->topLevel = directory.topLevel;
   folder->named = directory.named;
   std::vector<std::unique_ptr<Job>> inside;
@@ -342,23 +383,20 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
     const std::string name = Below(directory.name, row.name);
     const bool isDirectory = row.kind == "directory";
     if (!IsPlainName(row.name)) {
-      Record(EResult::Failed, !isDirectory, name, directory.source + row.name, NotUsableText(),
-             NotUsableText());
+      Record(EResult::Failed, isDirectory ? EKind::Directory : EKind::File, name,
+             directory.source + row.name, NotUsableText(), NotUsableText());
       continue;
     }
-    auto job = std::make_unique<Job>();
-    job->name = name;
-    job->target = directory.target + "/" + LocalNameFor(row.name);
+    const std::string target = directory.target + "/" + LocalNameFor(row.name);
     if (isDirectory) {
-      job->kind = Job::EKind::Expand;
-      job->source = directory.source + row.name + "\\";
+      auto job = std::make_unique<Job>(
+          MakeJob(EKind::Directory, directory.source + row.name + "\\", target, name));
       job->depth = directory.depth + 1;
       job->above = listing;
       below.push_back(std::move(job));
     } else {
-      job->kind = Job::EKind::Copy;
-      job->source = directory.source + row.name;
-      inside.push_back(std::move(job));
+      inside.push_back(
+          std::make_unique<Job>(MakeJob(EKind::File, directory.source + row.name, target, name)));
     }
   }
   inside.insert(inside.end(), std::make_move_iterator(below.begin()),
@@ -372,13 +410,14 @@ void CTransferBatch::ListedExisting(EOutcome outcome, const std::vector<ListingR
   m_bListExisting = false;
   if (outcome == EOutcome::Lost) {
     m_bLost = true;
-    Record(EResult::Lost, false, m_strPasteDirectory, m_strPasteDirectory, "", Tr(kStatusNotOpen));
+    Record(EResult::Lost, EKind::Directory, m_strPasteDirectory, m_strPasteDirectory, "",
+           Tr(kStatusNotOpen));
     return;
   }
   if (outcome != EOutcome::Done) {
     // Without its names nothing can be asked about: nothing is pasted.
-    Record(EResult::Failed, false, m_strPasteDirectory, m_strPasteDirectory, kStatusNoContent,
-           Tr(kStatusNoContent));
+    Record(EResult::Failed, EKind::Directory, m_strPasteDirectory, m_strPasteDirectory,
+           kStatusNoContent, Tr(kStatusNoContent));
     m_bStopped = true;
     return;
   }
@@ -413,14 +452,14 @@ void CTransferBatch::MakeFolder(Job& job) {
     return;
   }
   const std::string why = WithReason(kCreateFolderError, error);
-  Record(EResult::Failed, false, job.name, job.target, why, why);
+  Record(EResult::Failed, EKind::Folder, job.name, job.target, why, why);
   // Nothing inside it can be written: its files are not fetched, and each
   // is told (the folders below it are told by this one).
   const std::string inside = job.target + "/";
   for (const std::unique_ptr<Job>& each : m_jobs) {
     Job& other = *each;
     if (other.done || other.target.compare(0, inside.size(), inside) != 0) continue;
-    if (IsFile(other)) {
+    if (other.kind == EKind::File) {
       Settle(other, EResult::Failed, kReasonFolderNotMade,
              WithReason(kCreateFileError, Tr(kReasonFolderNotMade)));
     }
@@ -490,19 +529,18 @@ void CTransferBatch::Pasted(EOutcome outcome) {
 void CTransferBatch::Settle(Job& job, BatchItem::EResult result, const std::string& reason,
                             const std::string& text) {
   job.done = true;
-  const bool file = IsFile(job);
   // A paste names its local file; a copy and a listing the display's path;
   // a folder its local path.
-  const std::string& path = job.kind == Job::EKind::MakeFolder ? job.target : job.source;
-  Record(result, file, job.name, path, reason, text);
+  const std::string& path = job.kind == EKind::Folder ? job.target : job.source;
+  Record(result, job.kind, job.name, path, reason, text);
 }
 
-void CTransferBatch::Record(BatchItem::EResult result, bool file, const std::string& name,
-                            const std::string& path, const std::string& reason,
-                            const std::string& text) {
+void CTransferBatch::Record(BatchItem::EResult result, BatchItem::EKind kind,
+                            const std::string& name, const std::string& path,
+                            const std::string& reason, const std::string& text) {
   BatchItem item;
   item.result = result;
-  item.file = file;
+  item.kind = kind;
   item.name = name;
   item.path = path;
   item.reason = reason;
@@ -514,42 +552,40 @@ std::size_t CTransferBatch::Position() const {
   if (m_bListExisting) return 0;
   std::size_t position = 0;
   for (std::size_t i = 0; i < m_jobs.size() && i <= m_nCurrent; ++i)
-    if (IsFile(*m_jobs[i])) ++position;
+    if (m_jobs[i]->kind == EKind::File) ++position;
   return position;
 }
 
 std::size_t CTransferBatch::FileCount() const {
   return static_cast<std::size_t>(
       std::count_if(m_jobs.begin(), m_jobs.end(),
-                    [this](const std::unique_ptr<Job>& job) { return IsFile(*job); }));
+                    [](const std::unique_ptr<Job>& job) { return job->kind == EKind::File; }));
 }
 
-int CTransferBatch::OverallPercent(int filePercent) const {
-  const std::size_t count = FileCount();
+int BatchProgress::Overall(int filePercent) const {
   if (count == 0) return 0;
-  const std::size_t position = std::max<std::size_t>(Position(), 1);
-  return static_cast<int>(((position - 1) * 100 + static_cast<std::size_t>(filePercent)) / count);
+  const std::size_t started = std::max<std::size_t>(position, 1);
+  return static_cast<int>(((started - 1) * 100 + static_cast<std::size_t>(filePercent)) / count);
 }
 
-TimeNs CTransferBatch::FloorOf(const Job& job) {
-  if (job.kind == Job::EKind::Copy) return CopyFileFloor(job.source);
-  if (job.kind != Job::EKind::Paste) return 0;
-  struct stat info {};
-  if (::stat(job.source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return PasteFileFloor(LocalFileName(job.source), job.target,
-                        static_cast<std::uint64_t>(info.st_size));
-}
-
-TimeNs CTransferBatch::CurrentFloor() const {
-  return m_nCurrent < m_jobs.size() && !m_jobs[m_nCurrent]->done ? FloorOf(*m_jobs[m_nCurrent]) : 0;
-}
-
-TimeNs CTransferBatch::FloorLeft() const {
-  TimeNs left = 0;
-  for (const std::unique_ptr<Job>& job : m_jobs) {
-    if (!job->done) left += FloorOf(*job);
+BatchProgress CTransferBatch::Progress() const {
+  BatchProgress progress;
+  progress.paste = m_bPaste;
+  progress.stopped = m_bStopped;
+  progress.position = Position();
+  progress.count = FileCount();
+  progress.name = m_strCurrent;
+  const bool fileUnderWay = m_nCurrent < m_jobs.size() && !m_jobs[m_nCurrent]->done &&
+                            m_jobs[m_nCurrent]->kind == EKind::File;
+  if (fileUnderWay) {
+    progress.size = m_jobs[m_nCurrent]->size;
+    progress.fileFloor = m_jobs[m_nCurrent]->floor;
   }
-  return left;
+  for (const std::unique_ptr<Job>& job : m_jobs) {
+    if (!job->done) progress.restFloor += job->floor;
+  }
+  progress.restFloor -= progress.fileFloor;
+  return progress;
 }
 
 std::vector<std::string> CTransferBatch::TopLevelCopies() const { return m_topLevel; }
@@ -572,7 +608,7 @@ BatchCounts CTransferBatch::Counts() const {
 std::size_t CTransferBatch::NotStarted() const {
   return static_cast<std::size_t>(std::count_if(
       m_jobs.begin(), m_jobs.end(),
-      [this](const std::unique_ptr<Job>& job) { return IsFile(*job) && !job->done; }));
+      [](const std::unique_ptr<Job>& job) { return job->kind == EKind::File && !job->done; }));
 }
 
 bool CTransferBatch::AnyTrouble() const {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -40,19 +41,60 @@ struct BatchCounts {
   std::size_t notDone = 0;
 };
 
-struct BatchStep {
-  enum class EKind {
-    Finished,  // nothing more: show the summary
-    Ask,       // ask whether `name`, which exists already, is replaced (at
-               // `target`: a copy's local file, a paste's display directory)
-    List,      // list the display directory `source`
-    Copy,      // copy the display file `source`; the batch writes it
-    Paste,     // paste the local file `source` into the display directory `target`
-  };
-  EKind kind = EKind::Finished;
-  std::string source;
-  std::string target;
-  std::string name;  // as the user reads it
+// The steps a batch asks its front end to take, each with what it needs.
+namespace batch_step {
+struct Finished {};  // nothing more: show the summary
+// Whether `name` (as the user reads it), which exists already as
+// `existing` (a copy's local file, or the name a paste takes in its display
+// directory), is replaced.
+struct Ask {
+  std::string name;
+  std::string existing;
+};
+// List the display directory `directory`.
+struct List {
+  std::string directory;
+  std::string name;
+};
+// Copy the display file `deviceFile`; the batch writes it to `localFile`.
+struct Copy {
+  std::string deviceFile;
+  std::string localFile;
+  std::string name;
+};
+// Paste the local file `localFile` into the display directory `directory`.
+struct Paste {
+  std::string localFile;
+  std::string directory;
+  std::string name;
+};
+}  // namespace batch_step
+
+using BatchStep = std::variant<batch_step::Finished, batch_step::Ask, batch_step::List,
+                               batch_step::Copy, batch_step::Paste>;
+
+// What the batch waits for after its step: nothing (finished), the user's
+// answer, or the worker's result of one kind of request.
+enum class EAwait { Nothing, Answer, Listing, Copy, Paste };
+
+// Where the batch stands, for a progress row or line.
+struct BatchProgress {
+  bool paste = false;
+  bool stopped = false;  // no further file is started
+  // The file under way, counted from 1, of `count`; 0 while a paste lists
+  // its directory or a copy its directories (its count is known after).
+  std::size_t position = 0;
+  std::size_t count = 0;
+  std::string name;         // of the file or directory under way
+  std::int64_t size = -1;  // a paste's file's size; -1 when not known (a copy)
+  // The least time the display's pace allows for the file under way (all
+  // of it), and for the files after it (link/estimate.h): exact for
+  // pastes, whose sizes are known; a lower bound for copies, whose sizes no
+  // listing tells. Files that cannot go count nothing.
+  TimeNs fileFloor = 0;
+  TimeNs restFloor = 0;
+  // The whole batch's share done, with the file under way at `filePercent`.
+  int Overall(int filePercent) const;
 };
 
 // What became of a file, a folder made or a directory listed, in the order
@@ -65,8 +107,10 @@ struct BatchItem {
     Failed,       // failed, or every try was held up
     Lost,         // under way when the connection was lost
   };
+  // A file, a local folder the batch makes, or a display directory it lists.
+  enum class EKind { File, Folder, Directory };
   EResult result = EResult::Done;
-  bool file = true;  // a file, not a folder or a directory
+  EKind kind = EKind::File;
   std::string name;  // as the summary names it
   // A copy's or a listing's display path, a paste's or a folder's local path.
   std::string path;
@@ -98,12 +142,14 @@ class CTransferBatch {
   // Copies `rows` of `deviceDirectory`, files and whole directories, into
   // the local folder `localFolder` (ending in '/'), with new files made in
   // `mode`. With `askBeforeReplacing`, a file there already is replaced only
-  // after a yes; without it (a folder of the program's own), it is replaced.
+  // after a yes; without it (a folder of the program's own, or a name the
+  // user chose in a dialog that asked), it is replaced.
   static CTransferBatch Copy(const std::vector<Row>& rows, const std::string& deviceDirectory,
                              const std::string& localFolder, bool askBeforeReplacing,
                              ENewFileMode mode);
   // Copies the display file `deviceFile` (\U Disk\A.TXT) to `localFile`.
-  static CTransferBatch CopyFile(const std::string& deviceFile, const std::string& localFile);
+  static CTransferBatch CopyFile(const std::string& deviceFile, const std::string& localFile,
+                                 bool askBeforeReplacing);
   // Copies `deviceDirectory` (\ for both storages) and everything below it
   // into `localFolder`, which is made with its missing parents and may be a
   // symbolic link: the user named it. Below it, links are never followed.
@@ -112,32 +158,23 @@ class CTransferBatch {
 
   // What to do now. A step that needs no request (a folder made, a file that
   // cannot go) is done inside, so every step but Finished waits for its
-  // answer or result.
+  // answer or result; asked again before that comes, it is the same step.
   BatchStep Next();
-  void Answer(EReplaceAnswer answer);
-  void Listed(EOutcome outcome, const std::vector<ListingRow>& rows);
-  void Copied(const CopiedFile& file);
-  void Pasted(EOutcome outcome);
+  EAwait Awaiting() const { return m_eAwait; }
+  // The answer to an Ask step. False, and nothing changes, when no answer
+  // is awaited.
+  bool Answer(EReplaceAnswer answer);
+  // The worker's result of the request of the last step: the value it
+  // posted and its reply buffer (worker/request_outcome.h reads them).
+  // False, and nothing changes, when it is not the kind awaited.
+  bool Result(EAwait kind, std::int32_t value, const std::uint8_t* reply);
   // Escape, Ctrl+C, or the window closing: no further file is started. A
-  // file under way is still finished (an empty copy's listing check).
-  void Stop() { m_bStopped = true; }
+  // file under way is still finished (an empty copy's listing check); a
+  // question not answered yet is dropped, and its file is not started.
+  void Stop();
 
-  bool IsPaste() const { return m_bPaste; }
-  bool IsStopped() const { return m_bStopped; }
   bool IsLost() const { return m_bLost; }
-  // The file under way, counted from 1, of FileCount(); the count of a copy
-  // is known once its directories are listed.
-  std::size_t Position() const;
-  std::size_t FileCount() const;
-  const std::string& CurrentName() const { return m_strCurrent; }
-  // The whole batch's share done, with the file under way at `filePercent`.
-  int OverallPercent(int filePercent) const;
-  // The least time the display's pace allows for the file under way (all
-  // of it), and for it and the files after it (link/estimate.h): exact for
-  // pastes, whose sizes are known; a lower bound for copies, whose sizes no
-  // listing tells. Files that cannot go count nothing.
-  TimeNs CurrentFloor() const;
-  TimeNs FloorLeft() const;
+  BatchProgress Progress() const;
 
   // The local paths of the rows a copy wrote whole or in part (files, and
   // folders that were made), in list order.
@@ -146,7 +183,6 @@ class CTransferBatch {
   // reads the items added since it last looked.
   const std::vector<BatchItem>& Items() const { return m_items; }
   BatchCounts Counts() const;
-  std::size_t NotStarted() const;
   std::string Summary() const;
   // True when something went wrong: a file failed or could not go, or the
   // connection was lost. A file skipped by the user's answer, and files not
@@ -155,22 +191,34 @@ class CTransferBatch {
 
  private:
   struct Job {
-    enum class EKind { Expand, MakeFolder, Copy, Paste };
-    EKind kind = EKind::Paste;
-    std::string source;  // Expand, Copy: display path; Paste: local file
-    std::string target;  // MakeFolder, Copy: local path; Expand: local folder; Paste: directory
-    std::string name;    // as the user reads it: the path below the batch's directory
-    int depth = 0;       // Expand: levels below the row
-    int above = -1;      // Expand: the listing of the directory above, or -1
+    using EKind = BatchItem::EKind;
+    EKind kind = EKind::File;
+    // File: the display file of a copy, the local file of a paste.
+    // Directory: the display directory. Folder: unused.
+    std::string source;
+    // File: a copy's local file, a paste's display directory. Directory,
+    // Folder: the local folder.
+    std::string target;
+    std::string name;  // as the user reads it: the path below the batch's directory
     bool topLevel = false;
-    bool named = false;  // Expand, MakeFolder: the folder the user named
-    bool done = false;   // handled: nothing more to do for it
+    bool done = false;  // handled: nothing more to do for it
+    // The least time a file takes (BatchProgress), worked out once, with
+    // the size of a paste's file.
+    TimeNs floor = 0;
+    std::int64_t size = -1;
+    // Directory, Folder: where it stands in a copied tree.
+    int depth = 0;       // levels below the row
+    int above = -1;      // the listing of the directory above, or -1
+    bool named = false;  // the folder the user named
   };
+  // Every job is made here: a file's floor and size are read once.
+  Job MakeJob(Job::EKind kind, std::string source, std::string target, std::string name) const;
 
-  bool IsFile(const Job& job) const {
-    return job.kind == Job::EKind::Copy || job.kind == Job::EKind::Paste;
-  }
-  static TimeNs FloorOf(const Job& job);
+  // The reply of each kind, read from the worker's value.
+  void Listed(EOutcome outcome, const std::vector<ListingRow>& rows);
+  void Copied(const CopiedFile& file);
+  void Pasted(EOutcome outcome);
+  BatchStep Decide();
   // The step for job `index` once it may go; false when it was settled
   // without a request.
   bool Begin(std::size_t index, BatchStep* step);
@@ -179,7 +227,7 @@ class CTransferBatch {
   bool ExistsAlready(const Job& job) const;
   // Why the paste `index` cannot go, or "".
   std::string PasteRefusal(std::size_t index) const;
-  BatchStep RequestFor(const Job& job);
+  BatchStep RequestFor(const Job& job) const;
   void MakeFolder(Job& job);
   void ListedExisting(EOutcome outcome, const std::vector<ListingRow>& rows);
   void CheckedEmpty(EOutcome outcome, const std::vector<ListingRow>& rows);
@@ -187,8 +235,11 @@ class CTransferBatch {
   // Records what became of `job` and marks it handled.
   void Settle(Job& job, BatchItem::EResult result, const std::string& reason,
               const std::string& text);
-  void Record(BatchItem::EResult result, bool file, const std::string& name,
+  void Record(BatchItem::EResult result, BatchItem::EKind kind, const std::string& name,
               const std::string& path, const std::string& reason, const std::string& text);
+  std::size_t Position() const;
+  std::size_t FileCount() const;
+  std::size_t NotStarted() const;
 
   bool m_bPaste = false;
   bool m_bAskBeforeReplacing = true;
@@ -211,6 +262,9 @@ class CTransferBatch {
   std::string m_strCurrent;
   bool m_bStopped = false;
   bool m_bLost = false;
+  // The step handed out and what it waits for.
+  BatchStep m_pending;
+  EAwait m_eAwait = EAwait::Nothing;
   std::vector<BatchItem> m_items;
   std::vector<std::string> m_topLevel;
 };

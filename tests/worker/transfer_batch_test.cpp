@@ -14,10 +14,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/local_file.h"
 #include "link/device_path.h"
+#include "link/protocol.h"
 
 namespace dotlink {
 namespace {
@@ -34,8 +36,28 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// A listing reply as the display sends it: the acknowledgement bytes, then
+// one record per row. A file row "BASE.EXT" goes as its 8.3 record form.
+std::vector<std::uint8_t> ListingReply(const std::vector<ListingRow>& rows) {
+  std::vector<std::uint8_t> reply(kReplyHeaderBytes, 0);
+  for (const ListingRow& row : rows) {
+    std::string record = row.name;
+    if (row.kind == "file") {
+      const std::size_t dot = record.size() - 4;
+      EXPECT_TRUE(record.size() >= 4 && record[dot] == '.') << row.name;
+      record = record.substr(0, dot) + std::string(dot < 8 ? 8 - dot : 0, ' ') +
+               record.substr(dot + 1);
+    }
+    reply.push_back(row.kind == "file" ? kRecordFile : kRecordDirectory);
+    reply.push_back(static_cast<std::uint8_t>(record.size()));
+    reply.insert(reply.end(), record.begin(), record.end());
+  }
+  return reply;
+}
+
 // A display: directory listings and file contents by window path, and what
-// was asked of it.
+// was asked of it. It answers each request with the value and reply the
+// worker posts.
 struct Display {
   std::map<std::string, std::vector<ListingRow>> listings;
   std::map<std::string, std::string> files;
@@ -43,58 +65,63 @@ struct Display {
   std::vector<std::string> asked;
   std::vector<EReplaceAnswer> answers;  // in turn; SkipAll once they run out
   std::string lostAt;                   // a request that loses the connection
+  std::string heldUpAt;                 // a request every try of which is held up
   // A file it does not have comes back empty, as the display sends it;
   // otherwise the copy fails.
   bool emptyForMissing = false;
   std::string stopAfter;  // Escape while this request is under way
   std::vector<std::uint8_t> reply;
 
+  std::int32_t ListingValue(const std::string& directory) {
+    const auto found = listings.find(directory);
+    if (found == listings.end()) return 0;
+    reply = ListingReply(found->second);
+    return static_cast<std::int32_t>(reply.size());
+  }
+  std::int32_t CopyValue(const std::string& deviceFile) {
+    const auto found = files.find(deviceFile);
+    if (found == files.end() && !emptyForMissing) return 0;
+    reply.assign(kReplyHeaderBytes, 0);
+    if (found != files.end()) reply.insert(reply.end(), found->second.begin(), found->second.end());
+    return static_cast<std::int32_t>(reply.size());
+  }
+
   // Runs `batch` to its end.
   void Run(CTransferBatch& batch) {
     for (;;) {
       const BatchStep step = batch.Next();
-      if (step.kind == BatchStep::EKind::Finished) return;
-      if (step.kind == BatchStep::EKind::Ask) {
-        asked.push_back(step.name);
+      if (std::holds_alternative<batch_step::Finished>(step)) return;
+      if (const auto* ask = std::get_if<batch_step::Ask>(&step)) {
+        asked.push_back(ask->name);
         const EReplaceAnswer answer =
             asked.size() <= answers.size() ? answers[asked.size() - 1] : EReplaceAnswer::SkipAll;
-        batch.Answer(answer);
+        ASSERT_TRUE(batch.Answer(answer));
         continue;
       }
-      const bool lost = step.source == lostAt;
-      if (step.source == stopAfter) batch.Stop();
-      switch (step.kind) {
-        case BatchStep::EKind::List: {
-          requests.push_back("list " + step.source);
-          const auto found = listings.find(step.source);
-          batch.Listed(lost                      ? EOutcome::Lost
-                       : found != listings.end() ? EOutcome::Done
-                                                 : EOutcome::Failed,
-                       found != listings.end() ? found->second : std::vector<ListingRow>{});
-          break;
-        }
-        case BatchStep::EKind::Copy: {
-          requests.push_back("copy " + step.source);
-          CopiedFile file;
-          const auto found = files.find(step.source);
-          file.kind = lost                                      ? EOutcome::Lost
-                      : found != files.end() || emptyForMissing ? EOutcome::Done
-                                                                : EOutcome::Failed;
-          if (found != files.end()) {
-            reply.assign(found->second.begin(), found->second.end());
-            file.content = reply.data();
-            file.size = reply.size();
-          }
-          batch.Copied(file);
-          break;
-        }
-        case BatchStep::EKind::Paste:
-          requests.push_back("paste " + std::string(LocalFileName(step.source)));
-          batch.Pasted(lost ? EOutcome::Lost : EOutcome::Done);
-          break;
-        default:
-          FAIL();
+      std::string source;
+      EAwait kind = EAwait::Nothing;
+      std::int32_t value = 0;
+      if (const auto* list = std::get_if<batch_step::List>(&step)) {
+        source = list->directory;
+        kind = EAwait::Listing;
+        requests.push_back("list " + source);
+        value = ListingValue(source);
+      } else if (const auto* copy = std::get_if<batch_step::Copy>(&step)) {
+        source = copy->deviceFile;
+        kind = EAwait::Copy;
+        requests.push_back("copy " + source);
+        value = CopyValue(source);
+      } else if (const auto* paste = std::get_if<batch_step::Paste>(&step)) {
+        source = paste->localFile;
+        kind = EAwait::Paste;
+        requests.push_back("paste " + std::string(LocalFileName(source)));
+        value = kWriteStored;
       }
+      if (source == stopAfter) batch.Stop();
+      if (source == lostAt) value = -1;
+      if (source == heldUpAt) value = kResultHeldUp;
+      ASSERT_EQ(batch.Awaiting(), kind);
+      ASSERT_TRUE(batch.Result(kind, value, reply.data()));
     }
   }
 };
@@ -170,7 +197,7 @@ TEST_F(TransferBatch, PasteSkipsWhatCannotGoAndAsksAboutExistingNames) {
     EXPECT_EQ(display.asked, std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(batch.Summary(), c.summary);
     EXPECT_TRUE(batch.AnyTrouble());  // two files could not go
-    EXPECT_EQ(batch.FileCount(), 5u);
+    EXPECT_EQ(batch.Progress().count, 5u);
   }
 }
 
@@ -233,19 +260,128 @@ TEST_F(TransferBatch, StopAndLossEndAfterTheRequestUnderWay) {
   }
 }
 
+// A request every try of which was held up fails its own file, or the
+// directory it lists, and the batch goes on; a copy held up writes nothing.
+TEST_F(TransferBatch, HeldUpResultsFailTheirFileOnly) {
+  struct Case {
+    const char* name;
+    std::string heldUpAt;
+    std::vector<std::string> requests;
+    std::vector<std::string> told;
+    BatchCounts counts;
+  };
+  const std::vector<std::string> files = {Local("A.TXT"), Local("B.TXT")};
+  const std::string pasteHeld =
+      "The computer held Dotlink up too long; the display may hold an incomplete A.TXT. Paste it "
+      "again.";
+  const std::string copyHeld =
+      "The computer held Dotlink up too long; X.TXT was not copied. Copy it again.";
+  const Case cases[] = {
+      {"a paste",
+       files[0],
+       {"list \\U Disk\\", "paste A.TXT", "paste B.TXT"},
+       {files[0] + ": " + pasteHeld, files[1] + ": Paste file successfully!"},
+       {1, 0, 1, 0}},
+      {"a copy",
+       "\\U Disk\\X.TXT",
+       {"list \\U Disk\\", "list \\U Disk\\SUB\\", "copy \\U Disk\\X.TXT",
+        "copy \\U Disk\\SUB\\Y.TXT"},
+       {"\\U Disk\\X.TXT: " + copyHeld, "\\U Disk\\SUB\\Y.TXT: Copy file successfully!"},
+       {1, 0, 1, 0}},
+      {"a directory of a tree",
+       "\\U Disk\\SUB\\",
+       {"list \\U Disk\\", "list \\U Disk\\SUB\\", "copy \\U Disk\\X.TXT"},
+       {"\\U Disk\\SUB\\: no content", "\\U Disk\\X.TXT: Copy file successfully!"},
+       {1, 0, 1, 0}},
+      {"the listing of a paste's directory",
+       "\\U Disk\\",
+       {"list \\U Disk\\"},
+       {"\\U Disk\\: no content"},
+       {0, 0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display display;
+    display.heldUpAt = c.heldUpAt;
+    display.listings["\\U Disk\\"] = {{"file", "X.TXT"}, {"directory", "SUB"}};
+    display.listings["\\U Disk\\SUB\\"] = {{"directory", ".."}, {"file", "Y.TXT"}};
+    display.files["\\U Disk\\X.TXT"] = "x";
+    display.files["\\U Disk\\SUB\\Y.TXT"] = "y";
+    const bool paste = c.requests.size() > 1 && c.requests[1].rfind("paste", 0) == 0;
+    CTransferBatch batch = paste || c.requests.size() == 1
+                               ? CTransferBatch::PasteListingFirst(files, "\\U Disk\\")
+                               : CTransferBatch::CopyTree("\\U Disk\\", Out() + "tree");
+    display.Run(batch);
+    EXPECT_EQ(display.requests, c.requests);
+    EXPECT_EQ(Told(batch), c.told);
+    const BatchCounts counts = batch.Counts();
+    EXPECT_EQ(counts.done, c.counts.done);
+    EXPECT_EQ(counts.failed, c.counts.failed);
+    EXPECT_EQ(counts.notDone, c.counts.notDone);
+    EXPECT_TRUE(batch.AnyTrouble());
+    EXPECT_FALSE(batch.IsLost());
+    // Nothing of a copy held up is written.
+    if (!paste && c.requests.size() > 1) {
+      EXPECT_EQ(fs::exists(m_root / "out" / "tree" / "X.TXT"), c.heldUpAt != "\\U Disk\\X.TXT");
+    }
+  }
+}
+
+// The batch takes only the reply it waits for: an answer when it asked, the
+// result of the request it handed out. Anything else is refused and changes
+// nothing; until the reply comes, the step stays the same.
+TEST_F(TransferBatch, OnlyTheAwaitedReplyIsTaken) {
+  const std::vector<std::string> files = {Local("A.TXT")};
+  CTransferBatch batch = CTransferBatch::PasteListingFirst(files, "\\U Disk\\");
+  EXPECT_EQ(batch.Awaiting(), EAwait::Nothing);
+  EXPECT_FALSE(batch.Result(EAwait::Listing, 3, nullptr));  // nothing asked for yet
+  ASSERT_TRUE(std::holds_alternative<batch_step::List>(batch.Next()));
+  EXPECT_EQ(batch.Awaiting(), EAwait::Listing);
+  EXPECT_FALSE(batch.Answer(EReplaceAnswer::Replace));
+  EXPECT_FALSE(batch.Result(EAwait::Paste, kWriteStored, nullptr));
+  EXPECT_FALSE(batch.Result(EAwait::Copy, 3, nullptr));
+  EXPECT_TRUE(std::holds_alternative<batch_step::List>(batch.Next()));  // the same step
+  const std::vector<std::uint8_t> listing = ListingReply({{"file", "A.TXT"}});
+  ASSERT_TRUE(batch.Result(EAwait::Listing, static_cast<std::int32_t>(listing.size()),
+                           listing.data()));
+  EXPECT_FALSE(batch.Result(EAwait::Listing, 0, nullptr));  // taken once only
+  const BatchStep ask = batch.Next();
+  ASSERT_TRUE(std::holds_alternative<batch_step::Ask>(ask));
+  EXPECT_EQ(std::get<batch_step::Ask>(ask).existing, "\\U Disk\\A.TXT");
+  EXPECT_FALSE(batch.Result(EAwait::Paste, kWriteStored, nullptr));
+  ASSERT_TRUE(batch.Answer(EReplaceAnswer::Replace));
+  EXPECT_FALSE(batch.Answer(EReplaceAnswer::Skip));
+  ASSERT_TRUE(std::holds_alternative<batch_step::Paste>(batch.Next()));
+  EXPECT_FALSE(batch.Result(EAwait::Answer, 0, nullptr));
+  EXPECT_FALSE(batch.Result(EAwait::Listing, 3, nullptr));
+  ASSERT_TRUE(batch.Result(EAwait::Paste, kWriteStored, nullptr));
+  EXPECT_TRUE(std::holds_alternative<batch_step::Finished>(batch.Next()));
+  EXPECT_EQ(batch.Summary(), "1 file pasted.");
+}
+
+// A stop while the question is up drops it: the file is not started.
+TEST_F(TransferBatch, AStopDropsTheQuestion) {
+  CTransferBatch batch = CTransferBatch::Paste({Local("A.TXT")}, "\\U Disk\\", {"A.TXT"});
+  ASSERT_TRUE(std::holds_alternative<batch_step::Ask>(batch.Next()));
+  batch.Stop();
+  EXPECT_EQ(batch.Awaiting(), EAwait::Nothing);
+  EXPECT_TRUE(std::holds_alternative<batch_step::Finished>(batch.Next()));
+  EXPECT_EQ(batch.Counts().notDone, 1u);
+}
+
 // Progress counts the batch's files; the share done runs over the whole.
 TEST_F(TransferBatch, PositionAndShareDone) {
   const std::vector<std::string> files = {Local("A.TXT"), Local("B.TXT"), Local("C.TXT"),
                                           Local("D.TXT")};
   CTransferBatch batch = CTransferBatch::Paste(files, "\\U Disk\\", {});
-  EXPECT_EQ(batch.Next().name, "A.TXT");
-  EXPECT_EQ(batch.Position(), 1u);
-  EXPECT_EQ(batch.OverallPercent(40), 10);
-  batch.Pasted(EOutcome::Done);
-  EXPECT_EQ(batch.Next().name, "B.TXT");
-  EXPECT_EQ(batch.Position(), 2u);
-  EXPECT_EQ(batch.OverallPercent(0), 25);
-  EXPECT_EQ(batch.OverallPercent(100), 50);
+  EXPECT_EQ(std::get<batch_step::Paste>(batch.Next()).name, "A.TXT");
+  EXPECT_EQ(batch.Progress().position, 1u);
+  EXPECT_EQ(batch.Progress().Overall(40), 10);
+  ASSERT_TRUE(batch.Result(EAwait::Paste, kWriteStored, nullptr));
+  EXPECT_EQ(std::get<batch_step::Paste>(batch.Next()).name, "B.TXT");
+  EXPECT_EQ(batch.Progress().position, 2u);
+  EXPECT_EQ(batch.Progress().Overall(0), 25);
+  EXPECT_EQ(batch.Progress().Overall(100), 50);
 }
 
 // Files and whole directories, in list order; inside a directory its files,
@@ -279,7 +415,7 @@ TEST_F(TransferBatch, CopiesFilesAndTreesInListOrder) {
   EXPECT_TRUE(fs::is_directory(out / "EMPTY"));
   EXPECT_EQ(batch.TopLevelCopies(),
             (std::vector<std::string>{Out() + "README.TXT", Out() + "BOOKS", Out() + "EMPTY"}));
-  EXPECT_EQ(batch.FileCount(), 4u);
+  EXPECT_EQ(batch.Progress().count, 4u);
   EXPECT_EQ(batch.Summary(), "4 files copied.");
   EXPECT_FALSE(batch.AnyTrouble());
 }
@@ -290,17 +426,17 @@ TEST_F(TransferBatch, CopiesFilesAndTreesInListOrder) {
 TEST_F(TransferBatch, TreeCopyKeepsToItsFolder) {
   Display display;
   const std::vector<ListingRow> loop = {
-      {"directory", ".."}, {"directory", "SELF"}, {"file", "../ESCAPE"}, {"file", "GONE.TXT"}};
+      {"directory", ".."}, {"directory", "SELF"}, {"file", "../ESC.APE"}, {"file", "GONE.TXT"}};
   display.listings["\\U Disk\\A\\"] = loop;
   display.listings["\\U Disk\\A\\SELF\\"] = loop;
   CTransferBatch batch = CTransferBatch::Copy({{"A", true}, {"MISSING", true}}, "\\U Disk\\", Out(),
                                               true, ENewFileMode::FromUmask);
   display.Run(batch);
   EXPECT_EQ(batch.Summary(),
-            "0 files copied, 4 failed: A\\../ESCAPE (Create file error! (not a usable name)), "
+            "0 files copied, 4 failed: A\\../ESC.APE (Create file error! (not a usable name)), "
             "A\\SELF (lists the same as a directory above it (a loop), left out), MISSING (no "
             "content), A\\GONE.TXT (the display did not send it).");
-  EXPECT_FALSE(fs::exists(m_root / "ESCAPE"));
+  EXPECT_FALSE(fs::exists(m_root / "ESC.APE"));
   EXPECT_FALSE(fs::exists(m_root / "out" / "A" / "SELF"));
 }
 
@@ -417,7 +553,7 @@ TEST_F(TransferBatch, APasteCanListItsDirectoryFirst) {
     display.Run(batch);
     EXPECT_EQ(display.requests, std::vector<std::string>{"list \\SD Card\\NOSUCH\\"});
     EXPECT_EQ(Told(batch), std::vector<std::string>{"\\SD Card\\NOSUCH\\: no content"});
-    EXPECT_EQ(batch.NotStarted(), 2u);
+    EXPECT_EQ(batch.Counts().notDone, 2u);
     EXPECT_TRUE(batch.AnyTrouble());
   }
 }
@@ -451,7 +587,7 @@ TEST_F(TransferBatch, AnEmptyReplyIsCheckedAgainstTheListing) {
     display.listings["\\SD Card\\"] = {{"directory", "NOTES.TXT"}};
     const fs::path local = m_root / "out" / "keep.txt";
     WriteAll(local, "mine");
-    CTransferBatch batch = CTransferBatch::CopyFile(c.device, local.string());
+    CTransferBatch batch = CTransferBatch::CopyFile(c.device, local.string(), true);
     display.Run(batch);
     EXPECT_EQ(Told(batch), c.told);
     EXPECT_EQ(ReadAll(local), c.written ? "" : "mine");
@@ -463,7 +599,7 @@ TEST_F(TransferBatch, AnEmptyReplyIsCheckedAgainstTheListing) {
   display.listings["\\U Disk\\"] = {{"file", "EMPTY.TXT"}};
   display.stopAfter = "\\U Disk\\EMPTY.TXT";
   CTransferBatch batch =
-      CTransferBatch::CopyFile("\\U Disk\\EMPTY.TXT", (m_root / "out" / "E.TXT").string());
+      CTransferBatch::CopyFile("\\U Disk\\EMPTY.TXT", (m_root / "out" / "E.TXT").string(), true);
   display.Run(batch);
   EXPECT_EQ(display.requests,
             (std::vector<std::string>{"copy \\U Disk\\EMPTY.TXT", "list \\U Disk\\"}));
@@ -489,7 +625,7 @@ TEST_F(TransferBatch, ACopyThatCannotBeWrittenCostsNoRequest) {
     Display display;
     display.files["\\U Disk\\NOTES.TXT"] = "notes";
     display.answers = {EReplaceAnswer::Replace};
-    CTransferBatch batch = CTransferBatch::CopyFile("\\U Disk\\NOTES.TXT", c.local.string());
+    CTransferBatch batch = CTransferBatch::CopyFile("\\U Disk\\NOTES.TXT", c.local.string(), true);
     display.Run(batch);
     EXPECT_TRUE(display.requests.empty());
     EXPECT_EQ(Told(batch), std::vector<std::string>{"\\U Disk\\NOTES.TXT: " + std::string(c.text)});
@@ -613,14 +749,15 @@ TEST_F(TransferBatch, TheTreeWalkEnds) {
     CTransferBatch batch = CTransferBatch::CopyTree("\\SD Card\\", Out() + "wide");
     std::size_t listings = 0;
     BatchStep step = batch.Next();
-    for (; step.kind == BatchStep::EKind::List; step = batch.Next()) {
+    for (; std::holds_alternative<batch_step::List>(step); step = batch.Next()) {
       ++listings;
-      batch.Listed(EOutcome::Done, display.listings[step.source]);
+      const std::int32_t value = display.ListingValue(std::get<batch_step::List>(step).directory);
+      ASSERT_TRUE(batch.Result(EAwait::Listing, value, display.reply.data()));
     }
     EXPECT_EQ(listings, kMaxTreeListings);
     // What was listed is still copied: one file in each of 4095 directories.
-    EXPECT_EQ(step.kind, BatchStep::EKind::Copy);
-    EXPECT_EQ(batch.FileCount(), 4095u);
+    EXPECT_TRUE(std::holds_alternative<batch_step::Copy>(step));
+    EXPECT_EQ(batch.Progress().count, 4095u);
     EXPECT_EQ(Told(batch),
               std::vector<std::string>{"\\SD Card\\D4095\\: stopped after listing "
                                        "4096 directories; this and the rest left out"});
@@ -629,8 +766,8 @@ TEST_F(TransferBatch, TheTreeWalkEnds) {
     Display display;
     display.listings["\\U Disk\\"] = {{"file", "..\\X.TXT"},  {"file", "A/B.TXT"},
                                       {"directory", "..."},   {"file", "NOEXT.   "},
-                                      {"directory", "DIR. "}, {"file", "\x1B]0;T\x07.TXT"}};
-    display.listings["\\U Disk\\DIR. \\"] = {{"directory", ".."}};
+                                      {"directory", "DIR."}, {"file", "\x1B]0;T\x07.TXT"}};
+    display.listings["\\U Disk\\DIR.\\"] = {{"directory", ".."}};
     display.files["\\U Disk\\NOEXT.   "] = "n";
     display.files["\\U Disk\\\x1B]0;T\x07.TXT"] = "t";
     CTransferBatch batch = CTransferBatch::CopyTree("\\U Disk\\", Out() + "names");
@@ -639,7 +776,7 @@ TEST_F(TransferBatch, TheTreeWalkEnds) {
     // name without trailing blanks and dots, its other bytes unchanged.
     EXPECT_EQ(
         display.requests,
-        (std::vector<std::string>{"list \\U Disk\\", "list \\U Disk\\DIR. \\",
+        (std::vector<std::string>{"list \\U Disk\\", "list \\U Disk\\DIR.\\",
                                   "copy \\U Disk\\NOEXT.   ", "copy \\U Disk\\\x1B]0;T\x07.TXT"}));
     EXPECT_EQ(ReadAll(m_root / "out" / "names" / "NOEXT"), "n");
     EXPECT_EQ(ReadAll(m_root / "out" / "names" / "\x1B]0;T\x07.TXT"), "t");
