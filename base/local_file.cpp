@@ -2,7 +2,6 @@
 #include "base/local_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/file_lock.h"
 #include "base/translation.h"
 
 namespace dotlink {
@@ -60,11 +60,10 @@ CFileDescriptor OpenForReading(const std::string& path, int* error) {
     SetError(error, S_ISDIR(info.st_mode) ? EISDIR : kErrorNotRegularFile);
     return CFileDescriptor();
   }
-  if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-    SetError(error, errno == EWOULDBLOCK ? kErrorFileInUse : errno);
-    return CFileDescriptor();
-  }
-  return file;
+  const ELockResult lock = TryLockExclusive(file.Get(), error);
+  if (lock == ELockResult::Held) return file;
+  if (lock == ELockResult::InUse) SetError(error, kErrorFileInUse);
+  return CFileDescriptor();
 }
 
 bool IsSafeFileName(std::string_view name) {

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/table_print.h"
 #include "hiduart/hid_device.h"
 #include "link/protocol_floor.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/dialog_test_port.h"
 #include "tests/ui/pump_events.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/message_boxes.h"
@@ -74,31 +76,29 @@ int main(int argc, char** argv) {
   {
     CDotlinkDlg dialog;
     dialog.show();
-    dialog.OnInitDialog();
+    Port(dialog).OnInitDialog();
     const auto patience = std::chrono::seconds(60);
-    if (!test_support::PumpUntil([&] { return !dialog.IsBusy(); }, patience)) return 2;
-    dialog.OpenRow(0);  // U Disk
-    if (!test_support::PumpUntil([&] { return !dialog.IsBusy(); }, patience)) return 2;
+    if (!test_support::PumpUntil([&] { return !Port(dialog).IsBusy(); }, patience)) return 2;
+    Port(dialog).OpenRow(0);  // U Disk
+    if (!test_support::PumpUntil([&] { return !Port(dialog).IsBusy(); }, patience)) return 2;
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     QGuiApplication::clipboard()->setMimeData(mime);
 
     const TimeNs start = NowNs();
-    dialog.PasteFromClipboard();
+    Port(dialog).PasteFromClipboard();
     if (!test_support::PumpUntil([&] { return boxes.at != 0; }, patience)) return 2;
     const TimeNs wall = boxes.at - start;
     const double ratio = static_cast<double>(wall) / static_cast<double>(floor);
     const bool ok = ratio <= 1.02 && boxes.message == "5 files pasted.";
-    std::printf("| %-40s | %9s | %9s | %10s |\n", "window measure (real time)", "wall s", "floor s",
-                "wall/floor");
-    std::printf("|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(12, '-').c_str());
+    bench::PrintHeader(
+        {{"window measure (real time)", -40}, {"wall s", 9}, {"floor s", 9}, {"wall/floor", 10}});
     std::printf("| %-40s | %9.3f | %9.3f | %10.4f |\n", "paste of five files, 1 to 16 KiB",
                 wall / 1e9, floor / 1e9, ratio);
     std::printf("target: wall/floor <= 1.02 (%s); summary: %s\n", ok ? "ok" : "MISS",
                 boxes.message.c_str());
     if (!ok) failures = 1;
-    test_support::PumpUntil([&] { return !dialog.IsBusy(); }, patience);
+    test_support::PumpUntil([&] { return !Port(dialog).IsBusy(); }, patience);
   }
   dotlink::SetHidBackend(nullptr);
   std::filesystem::remove_all(folder);

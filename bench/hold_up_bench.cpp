@@ -27,31 +27,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
-#include "bench/measuring_backend.h"
+#include "bench/bench_rig.h"
+#include "bench/scratch_folder.h"
+#include "bench/table_print.h"
+#include "bench/transfer_files.h"
 #include "link/command_codes.h"
 #include "link/protocol.h"
-#include "sim/emulated_bridges.h"
-#include "worker/device_thread.h"
-#include "worker/event.h"
+#include "sim/pattern_content.h"
 
 namespace {
 
+using bench::kCopySize;
+using bench::kPasteName;
+using bench::kPasteSize;
 using dotlink::Ms;
 using dotlink::TimeNs;
 using dotlink::sim::HoldUp;
 using dotlink::sim::StorageId;
 
-constexpr std::size_t kPasteSize = 512 * 1024;
-constexpr std::size_t kCopySize = 0x100000 - 4;
-constexpr char kPasteName[] = "PASTE.BIN";
-constexpr char kCopyWirePath[] = "\\COPY.BIN";
 // A paste's request: code, length byte, path ("\PASTE.BIN"), content.
 constexpr std::uint64_t kPasteContentStart = 3 + 1 + 1 + sizeof kPasteName - 1;
 constexpr std::uint64_t kPasteBytes = kPasteContentStart + kPasteSize;
@@ -66,19 +63,6 @@ int g_failures = 0;
 std::vector<std::string> g_summary;
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Content with every byte value in it, so a hole or a shift shows.
-Bytes PatternContent(std::size_t size) {
-  Bytes content(size);
-  std::uint32_t state = 0x2545F491u;
-  for (std::size_t i = 0; i < size; ++i) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    content[i] = static_cast<std::uint8_t>(state >> 24);
-  }
-  return content;
-}
 
 struct Place {
   const char* name;
@@ -98,90 +82,9 @@ const Place kPlaces[] = {
 };
 
 struct Outcome {
-  TimeNs duration = 0;
-  std::int32_t value = 0;
+  bench::RequestRun request;
   bool whole = false;  // what the display stores or the worker hands out is the file
-  std::uint32_t heldUpTries = 0;
-  std::uint64_t droppedReports = 0;
   int holdUpsDone = 0;
-  bench::StreamMargins margins;
-};
-
-// One worker and one emulated display, connected, on the clock given (null:
-// the real one); one transfer per rig, so no run leaves anything to the next.
-class CRig {
- public:
-  CRig(dotlink::IClock* clock, const Bytes& copyContent, dotlink::ETransport transport)
-      : m_bridges(transport), m_backend(m_bridges), m_hWnd(&m_window) {
-    dotlink::SetClock(clock);
-    dotlink::SetHidBackend(&m_backend);
-    g_pMainWnd = &m_hWnd;
-    m_display.UseMemoryStorage(StorageId::UDisk).AddFile(kCopyWirePath, copyContent);
-    m_display.UseMemoryStorage(StorageId::SdCard);
-    m_worker = std::make_unique<CDeviceThread>();
-    MSG opened{};
-    m_bReady = m_worker->Prepare() && Request(WM_DEV_OPEN, 0, 0, &opened) && opened.lParam == 0;
-  }
-  ~CRig() {
-    m_worker.reset();
-    g_pMainWnd = nullptr;
-    dotlink::SetHidBackend(nullptr);
-    dotlink::SetClock(nullptr);
-  }
-  CRig(const CRig&) = delete;
-  CRig& operator=(const CRig&) = delete;
-
-  bool Ready() const { return m_bReady; }
-
-  // One transfer, with `hold` set before it (pair -1: none).
-  Outcome Run(bool paste, const HoldUp& hold, const std::string& localPaste, const Bytes& content) {
-    Outcome o;
-    m_display.SetHoldUp(hold);
-    m_backend.TakeMargins();
-    const std::uint32_t tries = m_worker->HeldUpTries();
-    const std::uint64_t dropped = m_display.DroppedReports();
-    const TimeNs start = dotlink::Clock().Now();
-    MSG result{};
-    static const char* const kDirectory = "\\U Disk\\";
-    static const char* const kCopyPath = "\\U Disk\\COPY.BIN";
-    const bool answered =
-        paste ? Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(localPaste.c_str()),
-                        reinterpret_cast<LPARAM>(kDirectory), &result)
-              : Request(WM_DEV_COPY, reinterpret_cast<WPARAM>(kCopyPath), 0, &result);
-    o.duration = dotlink::Clock().Now() - start;
-    o.value = static_cast<std::int32_t>(result.lParam);
-    o.heldUpTries = m_worker->HeldUpTries() - tries;
-    o.droppedReports = m_display.DroppedReports() - dropped;
-    o.holdUpsDone = m_display.HoldUpsDone();
-    o.margins = m_backend.TakeMargins();
-    if (!answered) return o;
-    if (paste) {
-      Bytes stored;
-      o.whole =
-          o.value == dotlink::kWriteStored &&
-          m_display.ReadStoredFile(StorageId::UDisk, std::string("\\") + kPasteName, &stored) &&
-          stored == content;
-    } else {
-      const std::uint8_t* buffer = m_worker->m_pBuffer;
-      o.whole = o.value == static_cast<std::int32_t>(kCopyReplyBytes) &&
-                std::memcmp(buffer + 3, content.data(), content.size()) == 0;
-    }
-    return o;
-  }
-
- private:
-  bool Request(UINT message, WPARAM wParam, LPARAM lParam, MSG* result) {
-    if (!PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam)) return false;
-    return m_window.Wait(*result, INFINITE);
-  }
-
-  dotlink::sim::CEmulatedBridges m_bridges;
-  dotlink::sim::CEmulatedBridge& m_display = m_bridges.AddBridge();
-  bench::CMeasuringBackend m_backend;
-  CQueueWindow m_window;
-  HWND m_hWnd;
-  std::unique_ptr<CDeviceThread> m_worker;
-  bool m_bReady = false;
 };
 
 struct Files {
@@ -200,21 +103,38 @@ HoldUp HoldAt(const Place& place, TimeNs length) {
   return hold;
 }
 
+// One transfer on a rig of its own, on the clock given (null: the real
+// one), with `hold` set before it (pair -1: none); a fresh rig leaves
+// nothing of one run to the next.
 Outcome RunOnce(dotlink::IClock* clock, const Files& files, bool paste, const HoldUp& hold,
                 dotlink::ETransport transport = dotlink::ETransport::Hidraw) {
-  CRig rig(clock, files.copyContent, transport);
-  if (!rig.Ready()) {
+  bench::CBenchRig rig(transport, clock, bench::EHidBackend::Measuring);
+  dotlink::sim::CEmulatedBridge& display = rig.Display();
+  display.UseMemoryStorage(StorageId::UDisk).AddFile(bench::kCopyWirePath, files.copyContent);
+  display.UseMemoryStorage(StorageId::SdCard);
+  const bench::RequestRun opened = rig.Start() ? rig.Request(WM_DEV_OPEN) : bench::RequestRun();
+  if (!opened.answered || opened.value != 0) {
     std::fprintf(stderr, "the emulated display did not connect\n");
     std::exit(2);
   }
-  return rig.Run(paste, hold, files.localPaste, paste ? files.pasteContent : files.copyContent);
-}
-
-void PrintRule(const std::vector<int>& widths) {
-  std::printf("|");
-  for (int w : widths)
-    std::printf("%s|", std::string(static_cast<std::size_t>(w) + 2, '-').c_str());
-  std::printf("\n");
+  display.SetHoldUp(hold);
+  Outcome o;
+  o.request = paste ? rig.Request(WM_DEV_PASTE, reinterpret_cast<WPARAM>(files.localPaste.c_str()),
+                                  reinterpret_cast<LPARAM>(bench::kPasteFolder))
+                    : rig.Request(WM_DEV_COPY, reinterpret_cast<WPARAM>(bench::kCopyPath));
+  o.holdUpsDone = display.HoldUpsDone();
+  if (!o.request.answered) return o;
+  if (paste) {
+    Bytes stored;
+    o.whole = o.request.value == dotlink::kWriteStored &&
+              display.ReadStoredFile(StorageId::UDisk, std::string("\\") + kPasteName, &stored) &&
+              stored == files.pasteContent;
+  } else {
+    o.whole = o.request.value == static_cast<std::int32_t>(kCopyReplyBytes) &&
+              std::memcmp(rig.Worker().m_pBuffer + 3, files.copyContent.data(),
+                          files.copyContent.size()) == 0;
+  }
+  return o;
 }
 
 // Steps the hold-up at `place` by 1 ms until it is retried and, for a
@@ -231,22 +151,22 @@ void Tolerance(const Files& files, const Place& place) {
     if (o.holdUpsDone != 1 || !o.whole) {
       std::printf("  %s, held %lld ms: %s (value %d, tries held up %u)\n", place.name,
                   static_cast<long long>(length / Ms(1)),
-                  o.holdUpsDone != 1 ? "the hold-up never happened" : "NOT WHOLE", o.value,
-                  o.heldUpTries);
+                  o.holdUpsDone != 1 ? "the hold-up never happened" : "NOT WHOLE", o.request.value,
+                  o.request.heldUpTries);
       ok = false;
     }
-    if (o.heldUpTries == 0) {
+    if (o.request.heldUpTries == 0) {
       // Every hold-up shorter than the first one retried must pass.
       if (firstRetried != 0) ok = false;
       longestWhole = length;
-      nearest = o.margins;
+      nearest = o.request.margins;
     } else if (firstRetried == 0) {
       firstRetried = length;
     }
-    if (o.droppedReports != 0 && firstDropped == 0) {
+    if (o.request.droppedReports != 0 && firstDropped == 0) {
       firstDropped = length;
       // Reports lost in a try that was not made again: a file with a hole.
-      if (o.heldUpTries == 0) ok = false;
+      if (o.request.heldUpTries == 0) ok = false;
     }
     if (firstRetried != 0 && (place.paste || firstDropped != 0)) break;
   }
@@ -286,7 +206,7 @@ void UsbTolerance(const Files& files, const Place& place) {
     const Outcome o =
         RunOnce(&clock, files, place.paste, HoldAt(place, length), dotlink::ETransport::Usb);
     if (o.holdUpsDone != 1 || !o.whole) ok = false;
-    return o.heldUpTries == 0;
+    return o.request.heldUpTries == 0;
   };
   TimeNs whole = 0;  // the longest known to pass
   TimeNs retried = kUsbLongest + Ms(1);
@@ -308,10 +228,14 @@ void UsbTolerance(const Files& files, const Place& place) {
 // The unheld transfer, then each case held once 100 ms (longer than any
 // place survives), on `clock`.
 void RetryCost(dotlink::IClock* clock, const Files& files) {
-  std::printf("| %-44s | %9s | %9s | %9s | %11s | %7s | %-4s |\n",
-              clock != nullptr ? "held once 100 ms (virtual time)" : "held once 100 ms (real time)",
-              "unheld s", "held s", "cost s", "held/unheld", "retries", "");
-  PrintRule({44, 9, 9, 9, 11, 7, 4});
+  bench::PrintHeader(
+      {{clock != nullptr ? "held once 100 ms (virtual time)" : "held once 100 ms (real time)", -44},
+       {"unheld s", 9},
+       {"held s", 9},
+       {"cost s", 9},
+       {"held/unheld", 11},
+       {"retries", 7},
+       {"", -4}});
   constexpr TimeNs kHold = Ms(100);
   const struct {
     const char* name;
@@ -324,18 +248,18 @@ void RetryCost(dotlink::IClock* clock, const Files& files) {
   TimeNs unheld[2] = {0, 0};  // paste, copy
   for (const bool paste : {true, false}) {
     const Outcome o = RunOnce(clock, files, paste, HoldUp());
-    if (!o.whole || o.heldUpTries != 0) ++g_failures;
-    unheld[paste ? 0 : 1] = o.duration;
+    if (!o.whole || o.request.heldUpTries != 0) ++g_failures;
+    unheld[paste ? 0 : 1] = o.request.duration;
   }
   for (const auto& c : cases) {
     const Outcome o = RunOnce(clock, files, c.place.paste, HoldAt(c.place, kHold));
     const TimeNs base = unheld[c.place.paste ? 0 : 1];
-    const bool ok = o.whole && o.heldUpTries == 1 && o.holdUpsDone == 1;
+    const bool ok = o.whole && o.request.heldUpTries == 1 && o.holdUpsDone == 1;
     if (!ok) ++g_failures;
     std::printf("| %-44s | %9.3f | %9.3f | %9.3f | %11.3f | %7u | %-4s |\n", c.name, base / 1e9,
-                o.duration / 1e9, (o.duration - base) / 1e9,
-                static_cast<double>(o.duration) / static_cast<double>(base), o.heldUpTries,
-                ok ? "ok" : "FAIL");
+                o.request.duration / 1e9, (o.request.duration - base) / 1e9,
+                static_cast<double>(o.request.duration) / static_cast<double>(base),
+                o.request.heldUpTries, ok ? "ok" : "FAIL");
   }
   std::printf("\n");
 }
@@ -350,22 +274,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dotlink-bench-hold-up [--real-time]\n");
     return 2;
   }
-  char folderTemplate[] = "/tmp/dotlink-bench-hold-XXXXXX";
-  if (::mkdtemp(folderTemplate) == nullptr) return 2;
-  const std::filesystem::path folder = folderTemplate;
+  const bench::CScratchFolder folder("dotlink-bench-hold-");
   Files files;
-  files.pasteContent = PatternContent(kPasteSize);
-  files.copyContent = PatternContent(kCopySize);
-  files.localPaste = (folder / kPasteName).string();
-  {
-    std::ofstream out(files.localPaste, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(files.pasteContent.data()),
-              static_cast<std::streamsize>(files.pasteContent.size()));
-  }
+  files.pasteContent = dotlink::sim::PatternContent(kPasteSize);
+  files.copyContent = dotlink::sim::PatternContent(kCopySize);
+  files.localPaste = folder.WriteFile(kPasteName, files.pasteContent);
+  if (files.localPaste.empty()) return 2;
 
-  std::printf("| %-33s | %13s | %10s | %10s | %-22s | %-4s |\n", "held once at (virtual time)",
-              "longest whole", "retried", "drops from", "nearest the limit", "");
-  PrintRule({33, 13, 10, 10, 22, 4});
+  bench::PrintHeader({{"held once at (virtual time)", -33},
+                      {"longest whole", 13},
+                      {"retried", 10},
+                      {"drops from", 10},
+                      {"nearest the limit", -22},
+                      {"", -4}});
   for (const Place& place : kPlaces) Tolerance(files, place);
   std::printf(
       "longest whole: the longest hold-up, in 1 ms steps, after which the first try stood; "
@@ -391,6 +312,5 @@ int main(int argc, char** argv) {
       "cost: held minus unheld; a hold-up inside a reply adds no time of its own (the line "
       "goes on meanwhile\n  and the reply ends when it would have); retries: tries the worker "
       "found held up\n");
-  std::filesystem::remove_all(folder);
   return g_failures == 0 ? 0 : 1;
 }

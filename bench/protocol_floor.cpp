@@ -16,16 +16,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
-#include "hiduart/hid_device.h"
-#include "sim/emulated_bridges.h"
+#include "bench/bench_rig.h"
+#include "bench/scratch_folder.h"
+#include "bench/table_print.h"
+#include "bench/transfer_files.h"
 #include "worker/device_thread.h"
-#include "worker/event.h"
 
 namespace {
 
@@ -45,73 +44,31 @@ void Report(const char* operation, TimeNs measured, TimeNs floor, std::int32_t v
               value);
 }
 
-class CBench {
- public:
-  explicit CBench(dotlink::ETransport transport)
-      : m_transport(transport), m_bridges(transport), m_hWnd(&m_window) {
-    dotlink::SetClock(&m_clock);
-    dotlink::SetHidBackend(&m_bridges);
-    g_pMainWnd = &m_hWnd;
-  }
-  ~CBench() {
-    m_worker.reset();
-    g_pMainWnd = nullptr;
-    dotlink::SetHidBackend(nullptr);
-    dotlink::SetClock(nullptr);
-  }
-
-  dotlink::sim::CEmulatedBridge& Display() { return m_display; }
-
-  // Runs one request; returns its virtual duration and stores the result.
-  TimeNs Time(UINT message, WPARAM wParam, LPARAM lParam, std::int32_t* value) {
-    const TimeNs start = m_clock.Now();
-    PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam);
-    MSG result{};
-    m_window.Wait(result, INFINITE);
-    *value = static_cast<std::int32_t>(result.lParam);
-    return m_clock.Now() - start;
-  }
-  // The exchanges alone, on this thread, before the worker runs.
-  void TimeExchanges() {
-    CDeviceThread device;
-    device.m_port.Enumerate();
-    TimeNs start = m_clock.Now();
-    const bool probed = device.SendCommand(CMD_CONNECT);
-    Report("exchange: connect probe", m_clock.Now() - start, ExchangeFloor(3, 3, m_transport),
-           probed);
-    std::int32_t summary = -1;
-    start = m_clock.Now();
-    device.FetchResult(CMD_ROOT_RESULT, summary);
-    Report("exchange: storage summary request", m_clock.Now() - start,
-           ExchangeFloor(3, 4, m_transport), summary);
-  }
-  bool Prepare() {
-    m_worker = std::make_unique<CDeviceThread>();
-    return m_worker->Prepare();
-  }
-
- private:
-  const dotlink::ETransport m_transport;
-  dotlink::CVirtualClock m_clock;
-  dotlink::sim::CEmulatedBridges m_bridges;
-  dotlink::sim::CEmulatedBridge& m_display = m_bridges.AddBridge();
-  CQueueWindow m_window;
-  HWND m_hWnd;
-  std::unique_ptr<CDeviceThread> m_worker;
-};
+// The exchanges alone, on this thread, before the worker runs.
+void TimeExchanges(dotlink::ETransport transport) {
+  CDeviceThread device;
+  device.m_port.Enumerate();
+  TimeNs start = dotlink::Clock().Now();
+  const bool probed = device.SendCommand(CMD_CONNECT);
+  Report("exchange: connect probe", dotlink::Clock().Now() - start, ExchangeFloor(3, 3, transport),
+         probed);
+  std::int32_t summary = -1;
+  start = dotlink::Clock().Now();
+  device.FetchResult(CMD_ROOT_RESULT, summary);
+  Report("exchange: storage summary request", dotlink::Clock().Now() - start,
+         ExchangeFloor(3, 4, transport), summary);
+}
 
 // Every operation over one transport.
-void RunAll(dotlink::ETransport transport, const std::filesystem::path& temp) {
-  CBench bench(transport);
+void RunAll(dotlink::ETransport transport, const bench::CScratchFolder& scratch) {
+  dotlink::CVirtualClock clock;
+  bench::CBenchRig rig(transport, &clock, bench::EHidBackend::Bridges);
   const auto floor = [transport](std::int64_t request, std::int64_t result) {
     return ChainFloor(request, result, transport);
   };
-  auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
-  bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
+  dotlink::sim::CMemoryStorage& udisk = bench::AddTransferFiles(rig.Display());
   udisk.AddDirectory("\\BIG");
   for (int i = 0; i < 500; ++i) udisk.AddFile("\\BIG\\F" + std::to_string(i) + ".TXT", "x");
-  constexpr std::size_t kCopySize = 0x100000 - 4;
-  udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
   // Replies that outlast the pause, each a frame of line longer than the
   // one before: the last report falls at each point of a batch, so the
   // floor steps once in four.
@@ -120,71 +77,72 @@ void RunAll(dotlink::ETransport transport, const std::filesystem::path& temp) {
     udisk.AddFile("\\C" + std::to_string(size) + ".BIN", std::vector<std::uint8_t>(size, 0x33));
   }
 
-  bench.TimeExchanges();
-  if (!bench.Prepare()) std::exit(2);
+  TimeExchanges(transport);
+  if (!rig.Start()) std::exit(2);
+  // Runs one request; returns its virtual duration and keeps its value.
   std::int32_t value = 0;
+  const auto timed = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+    const bench::RequestRun run = rig.Request(message, wParam, lParam);
+    value = run.value;
+    return run.duration;
+  };
 
-  TimeNs t = bench.Time(WM_DEV_OPEN, 0, 0, &value);
+  TimeNs t = timed(WM_DEV_OPEN, 0, 0);
   Report("open (connect probe)", t, ExchangeFloor(3, 3, transport), value);
 
   const char* top = "\\";
-  t = bench.Time(WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0, &value);
+  t = timed(WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0);
   Report("list top level", t, floor(3, 4), value);
 
   const char* big = "\\U Disk\\BIG\\";  // "\BIG" on the wire; "." and ".." come first
-  t = bench.Time(WM_DEV_LIST, reinterpret_cast<WPARAM>(big), 0, &value);
+  t = timed(WM_DEV_LIST, reinterpret_cast<WPARAM>(big), 0);
   Report("list a directory of 500 entries", t, floor(3 + 4, 3 + 2 * 10 + 500 * 13), value);
 
-  const char* copy = "\\U Disk\\COPY.BIN";
-  t = bench.Time(WM_DEV_COPY, reinterpret_cast<WPARAM>(copy), 0, &value);
-  Report("copy 1 MiB - 4 bytes", t, floor(3 + 9, 3 + kCopySize), value);
+  t = timed(WM_DEV_COPY, reinterpret_cast<WPARAM>(bench::kCopyPath), 0);
+  const std::int64_t copyPath = sizeof bench::kCopyWirePath - 1;  // "\COPY.BIN"
+  Report("copy 1 MiB - 4 bytes", t, floor(3 + copyPath, 3 + bench::kCopySize), value);
 
   for (const std::size_t size : kShortCopies) {
     const std::string path = "\\U Disk\\C" + std::to_string(size) + ".BIN";
-    t = bench.Time(WM_DEV_COPY, reinterpret_cast<WPARAM>(path.c_str()), 0, &value);
+    t = timed(WM_DEV_COPY, reinterpret_cast<WPARAM>(path.c_str()), 0);
     const std::string name = "copy " + std::to_string(size) + " bytes";
     // "\C4000.BIN" on the wire: 10 bytes
     Report(name.c_str(), t, floor(3 + 10, 3 + static_cast<std::int64_t>(size)), value);
   }
 
-  constexpr std::size_t kPasteSize = 512 * 1024;
-  {
-    std::ofstream out(temp, std::ios::binary);
-    out << std::string(kPasteSize, 'p');
-  }
-  const std::string local = temp.string();
-  const char* dir = "\\U Disk\\";
-  t = bench.Time(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
-                 reinterpret_cast<LPARAM>(dir), &value);
-  const std::int64_t pathBytes = 1 + static_cast<std::int64_t>(temp.filename().string().size());
-  Report("paste 512 KiB", t, floor(3 + 1 + pathBytes + kPasteSize, 4), value);
+  const std::string local =
+      scratch.WriteFile(bench::kPasteName, std::string(bench::kPasteSize, 'p'));
+  if (local.empty()) std::exit(2);
+  const auto paste = [&] {
+    return timed(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
+                 reinterpret_cast<LPARAM>(bench::kPasteFolder));
+  };
+  t = paste();
+  const std::int64_t pathBytes = 1 + sizeof bench::kPasteName - 1;  // "\PASTE.BIN"
+  Report("paste 512 KiB", t, floor(3 + 1 + pathBytes + bench::kPasteSize, 4), value);
 
-  {
-    std::ofstream out(temp, std::ios::binary);
-    out << std::string(0x100000 + 1, 'p');
-  }
-  t = bench.Time(WM_DEV_PASTE, reinterpret_cast<WPARAM>(local.c_str()),
-                 reinterpret_cast<LPARAM>(dir), &value);
+  if (scratch.WriteFile(bench::kPasteName, std::string(0x100000 + 1, 'p')).empty()) std::exit(2);
+  t = paste();
   Report("paste refused for size", t, 0, value);
 }
 
 }  // namespace
 
 int main() {
-  const std::filesystem::path temp = std::filesystem::temp_directory_path() / "PASTE.BIN";
-  std::printf("| %-9s | %-34s | %14s | %14s | %-5s | %8s |\n", "transport",
-              "operation (virtual time)", "measured s", "floor s", "", "value");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(11, '-').c_str(), std::string(36, '-').c_str(),
-              std::string(16, '-').c_str(), std::string(16, '-').c_str(),
-              std::string(7, '-').c_str(), std::string(10, '-').c_str());
+  const bench::CScratchFolder scratch("dotlink-bench-floor-");
+  bench::PrintHeader({{"transport", -9},
+                      {"operation (virtual time)", -34},
+                      {"measured s", 14},
+                      {"floor s", 14},
+                      {"", -5},
+                      {"value", 8}});
   const struct {
     dotlink::ETransport transport;
     const char* name;
   } transports[] = {{dotlink::ETransport::Hidraw, "hidraw"}, {dotlink::ETransport::Usb, "usb"}};
   for (const auto& t : transports) {
     g_transport = t.name;
-    RunAll(t.transport, temp);
+    RunAll(t.transport, scratch);
   }
-  std::filesystem::remove(temp);
   return g_failures == 0 ? 0 : 1;
 }

@@ -34,21 +34,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_rig.h"
 #include "bench/measuring_backend.h"
+#include "bench/scratch_folder.h"
+#include "bench/table_print.h"
 #include "bench/thread_times.h"
+#include "bench/transfer_files.h"
 #include "hiduart/usb_hid_device.h"
 #include "link/protocol_floor.h"
-#include "sim/emulated_bridges.h"
-#include "worker/device_thread.h"
-#include "worker/event.h"
 
 namespace {
 
@@ -91,17 +89,11 @@ struct Operation {
 struct Sample {
   const Transport* transport = nullptr;
   Operation op{};
-  TimeNs wall = 0;
+  bench::RequestRun request;  // its duration is the wall time
   bench::ProcessTime process;
   bench::DeviceCounts device;
   std::vector<bench::ThreadTime> threads;
-  std::int32_t value = 0;
-  std::uint32_t heldUpTries = 0;
-  std::uint64_t droppedReports = 0;
-  bench::StreamMargins margins;
 };
-
-TimeNs NowNs() { return dotlink::CRealClock().Now(); }
 
 // The CPU a thread uses that only sleeps until each next millisecond, and
 // what that comes to per wake-up: the price of one wake-up here.
@@ -133,65 +125,18 @@ void MeasureWakeCost() {
       cpuNs / (kWakes * 1e6) * 100.0, cpuNs / kWakes / 1000.0, readNs / 1000.0);
 }
 
-class CBench {
- public:
-  explicit CBench(dotlink::ETransport transport)
-      : m_bridges(transport), m_backend(m_bridges), m_hWnd(&m_window) {
-    dotlink::SetHidBackend(&m_backend);
-    g_pMainWnd = &m_hWnd;
-  }
-  ~CBench() {
-    m_worker.reset();
-    g_pMainWnd = nullptr;
-    dotlink::SetHidBackend(nullptr);
-  }
-
-  dotlink::sim::CEmulatedBridge& Display() { return m_display; }
-
-  bool Prepare() {
-    m_worker = std::make_unique<CDeviceThread>();
-    return m_worker->Prepare();
-  }
-
-  // Runs one request and measures it.
-  Sample Run(UINT message, WPARAM wParam, LPARAM lParam) {
-    Sample s;
-    const bench::ProcessTime process = bench::SnapshotProcess();
-    const bench::DeviceCounts device = m_backend.Counts();
-    const std::vector<bench::ThreadTime> threads = bench::SnapshotThreads();
-    const std::uint32_t heldUpTries = m_worker->HeldUpTries();
-    const std::uint64_t dropped = m_display.DroppedReports();
-    m_backend.TakeMargins();
-    const TimeNs start = NowNs();
-    PostThreadMessageA(m_worker->GetThreadId(), message, wParam, lParam);
-    MSG result{};
-    m_window.Wait(result, INFINITE);
-    s.wall = NowNs() - start;
-    const bench::ProcessTime processAfter = bench::SnapshotProcess();
-    s.process = {processAfter.cpuNs - process.cpuNs, processAfter.wakeups - process.wakeups};
-    s.device = m_backend.Counts() - device;
-    s.threads = bench::ThreadDelta(threads, bench::SnapshotThreads());
-    s.value = static_cast<std::int32_t>(result.lParam);
-    s.heldUpTries = m_worker->HeldUpTries() - heldUpTries;
-    s.droppedReports = m_display.DroppedReports() - dropped;
-    s.margins = m_backend.TakeMargins();
-    return s;
-  }
-
- private:
-  dotlink::sim::CEmulatedBridges m_bridges;
-  dotlink::sim::CEmulatedBridge& m_display = m_bridges.AddBridge();
-  bench::CMeasuringBackend m_backend;
-  CQueueWindow m_window;
-  HWND m_hWnd;
-  std::unique_ptr<CDeviceThread> m_worker;
-};
-
-void PrintRule(const std::vector<int>& widths) {
-  std::printf("|");
-  for (int w : widths)
-    std::printf("%s|", std::string(static_cast<std::size_t>(w) + 2, '-').c_str());
-  std::printf("\n");
+// Runs one request and measures it.
+Sample Measure(bench::CBenchRig& rig, UINT message, WPARAM wParam, LPARAM lParam) {
+  Sample s;
+  const bench::ProcessTime process = bench::SnapshotProcess();
+  const bench::DeviceCounts device = rig.Measuring().Counts();
+  const std::vector<bench::ThreadTime> threads = bench::SnapshotThreads();
+  s.request = rig.Request(message, wParam, lParam);
+  const bench::ProcessTime processAfter = bench::SnapshotProcess();
+  s.process = {processAfter.cpuNs - process.cpuNs, processAfter.wakeups - process.wakeups};
+  s.device = rig.Measuring().Counts() - device;
+  s.threads = bench::ThreadDelta(threads, bench::SnapshotThreads());
+  return s;
 }
 
 // The CPU this benchmark's own clock reads took: two per device call.
@@ -204,25 +149,28 @@ double ProbeNs(const Sample& s) {
 // The CPU the process spent over the wall time, less this benchmark's own
 // clock reads, in % of one core.
 double CpuShare(const Sample& s) {
-  return 100.0 * (static_cast<double>(s.process.cpuNs) - ProbeNs(s)) / static_cast<double>(s.wall);
+  return 100.0 * (static_cast<double>(s.process.cpuNs) - ProbeNs(s)) /
+         static_cast<double>(s.request.duration);
 }
 double WallRatio(const Sample& s) {
-  return static_cast<double>(s.wall) / static_cast<double>(s.op.floor);
+  return static_cast<double>(s.request.duration) / static_cast<double>(s.op.floor);
 }
 bool MetTargets(const Sample& s) {
   const bool cpuOk = g_underLoad || CpuShare(s) <= s.op.cpuTarget;
-  return s.value == s.op.expected && WallRatio(s) <= s.op.wallTarget && cpuOk && s.heldUpTries == 0;
+  return s.request.value == s.op.expected && WallRatio(s) <= s.op.wallTarget && cpuOk &&
+         s.request.heldUpTries == 0;
 }
 
 void ReportMain(const Sample& s) {
   const bool ok = MetTargets(s);
   if (!ok) ++g_failures;
-  const double wire = static_cast<double>(s.op.wireBytes) * 1e9 / static_cast<double>(s.wall);
+  const double wire =
+      static_cast<double>(s.op.wireBytes) * 1e9 / static_cast<double>(s.request.duration);
   char target[16];
   std::snprintf(target, sizeof target, g_underLoad ? "(%.1f %%)" : "%.1f %%", s.op.cpuTarget);
   std::printf("| %-9s | %-22s | %9.3f | %9.3f | %10.4f | %8.3f | %7.2f %% | %9s | %8.0f | %-4s |\n",
-              s.transport->name, s.op.name, s.wall / 1e9, s.op.floor / 1e9, WallRatio(s),
-              s.op.wallTarget, CpuShare(s), target, wire, ok ? "ok" : "MISS");
+              s.transport->name, s.op.name, s.request.duration / 1e9, s.op.floor / 1e9,
+              WallRatio(s), s.op.wallTarget, CpuShare(s), target, wire, ok ? "ok" : "MISS");
 }
 
 void ReportHoldUps(const Sample& s) {
@@ -231,13 +179,14 @@ void ReportHoldUps(const Sample& s) {
     if (t.name == "CDeviceThread") workerWaitNs += t.waitNs;
   }
   std::printf("| %-9s | %-22s | %8u | %8llu | %13lld | %14.1f | %14.0f |\n", s.transport->name,
-              s.op.name, s.heldUpTries, static_cast<unsigned long long>(s.droppedReports),
-              static_cast<long long>(s.margins.mostReportsInARow), s.margins.longestSilenceNs / 1e6,
-              workerWaitNs / 1e6);
+              s.op.name, s.request.heldUpTries,
+              static_cast<unsigned long long>(s.request.droppedReports),
+              static_cast<long long>(s.request.margins.mostReportsInARow),
+              s.request.margins.longestSilenceNs / 1e6, workerWaitNs / 1e6);
 }
 
 void ReportSplit(const Sample& s) {
-  const double wall = static_cast<double>(s.wall);
+  const double wall = static_cast<double>(s.request.duration);
   const double inside = 100.0 * static_cast<double>(s.device.insideCpuNs) / wall;
   const double outside = 100.0 * static_cast<double>(s.process.cpuNs - s.device.insideCpuNs) / wall;
   const double wakes = 100.0 * static_cast<double>(s.process.wakeups) * g_wakeCostNs / wall;
@@ -252,7 +201,7 @@ void ReportSplit(const Sample& s) {
 }
 
 void ReportThreads(const Sample& s) {
-  const double wall = static_cast<double>(s.wall);
+  const double wall = static_cast<double>(s.request.duration);
   for (const bench::ThreadTime& t : s.threads) {
     if (t.cpuNs == 0 && t.wakeups == 0) continue;
     std::printf("| %-9s | %-22s | %-16s | %6.2f %% | %8.0f | %9.0f | %7.2f %% |\n",
@@ -266,13 +215,9 @@ void ReportThreads(const Sample& s) {
 // says so.
 void RunTransport(const Transport& transport, const std::string& localPaste,
                   std::vector<Sample>* samples) {
-  constexpr std::size_t kCopySize = 0x100000 - 4;
-  constexpr std::int64_t kPasteSize = 512 * 1024;
-  CBench bench(transport.transport);
-  auto& udisk = bench.Display().UseMemoryStorage(dotlink::sim::StorageId::UDisk);
-  bench.Display().UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
-  udisk.AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
-  if (!bench.Prepare()) std::exit(2);
+  bench::CBenchRig rig(transport.transport, nullptr, bench::EHidBackend::Measuring);
+  bench::AddTransferFiles(rig.Display());
+  if (!rig.Start()) std::exit(2);
 
   const dotlink::ETransport t = transport.transport;
   // Every chain: the request and its acknowledgement, a ready poll and its
@@ -280,10 +225,11 @@ void RunTransport(const Transport& transport, const std::string& localPaste,
   const auto chainWire = [](std::int64_t request, std::int64_t result) {
     return request + 4 * dotlink::kCodeBytes + result;
   };
-  const std::int64_t copyPath = 9;       // "\COPY.BIN"
-  const std::int64_t pastePath = 1 + 9;  // "\PASTE.BIN"
-  const std::int64_t copyReply = 3 + static_cast<std::int64_t>(kCopySize);
-  const std::int64_t pasteRequest = dotlink::WriteRequestBytes(pastePath, kPasteSize);
+  const std::int64_t copyPath = sizeof bench::kCopyWirePath - 1;    // "\COPY.BIN"
+  const std::int64_t pastePath = 1 + sizeof bench::kPasteName - 1;  // "\PASTE.BIN"
+  const std::int64_t copyReply = 3 + static_cast<std::int64_t>(bench::kCopySize);
+  const std::int64_t pasteRequest =
+      dotlink::WriteRequestBytes(pastePath, static_cast<std::int64_t>(bench::kPasteSize));
   const Operation open{"open (connect probe)",
                        dotlink::ExchangeFloor(3, 3, t),
                        2 * dotlink::kCodeBytes,
@@ -314,20 +260,18 @@ void RunTransport(const Transport& transport, const std::string& localPaste,
                         false};
 
   const char* top = "\\";
-  const char* copyPathText = "\\U Disk\\COPY.BIN";
-  const char* dir = "\\U Disk\\";
   const auto run = [&](const Operation& op, UINT message, WPARAM wParam, LPARAM lParam) {
-    Sample s = bench.Run(message, wParam, lParam);
+    Sample s = Measure(rig, message, wParam, lParam);
     s.transport = &transport;
     s.op = op;
     samples->push_back(std::move(s));
   };
   run(open, WM_DEV_OPEN, 0, 0);
   run(list, WM_DEV_LIST, reinterpret_cast<WPARAM>(top), 0);
-  run(copy, WM_DEV_COPY, reinterpret_cast<WPARAM>(copyPathText), 0);
+  run(copy, WM_DEV_COPY, reinterpret_cast<WPARAM>(bench::kCopyPath), 0);
   if (transport.paste) {
     run(paste, WM_DEV_PASTE, reinterpret_cast<WPARAM>(localPaste.c_str()),
-        reinterpret_cast<LPARAM>(dir));
+        reinterpret_cast<LPARAM>(bench::kPasteFolder));
   }
 }
 
@@ -346,24 +290,25 @@ int main(int argc, char** argv) {
         "UNDER LOAD: another job keeps the cores busy; the CPU is shown, not held to its "
         "target\n\n");
   }
-  char folderTemplate[] = "/tmp/dotlink-bench-rt-XXXXXX";
-  if (::mkdtemp(folderTemplate) == nullptr) return 2;
-  const std::filesystem::path folder = folderTemplate;
-  const std::filesystem::path pasteFile = folder / "PASTE.BIN";
-  {
-    std::ofstream out(pasteFile, std::ios::binary);
-    out << std::string(512 * 1024, 'p');
-  }
   std::vector<Sample> samples;
-  for (const Transport& transport : kTransports) {
-    RunTransport(transport, pasteFile.string(), &samples);
+  {
+    const bench::CScratchFolder folder("dotlink-bench-rt-");
+    const std::string pasteFile =
+        folder.WriteFile(bench::kPasteName, std::string(bench::kPasteSize, 'p'));
+    if (pasteFile.empty()) return 2;
+    for (const Transport& transport : kTransports) RunTransport(transport, pasteFile, &samples);
   }
-  std::filesystem::remove_all(folder);
 
-  std::printf("| %-9s | %-22s | %9s | %9s | %10s | %8s | %9s | %9s | %8s | %-4s |\n", "transport",
-              "operation (real time)", "wall s", "floor s", "wall/floor", "wall tgt", "CPU/wall",
-              "CPU tgt", "wire B/s", "");
-  PrintRule({9, 22, 9, 9, 10, 8, 9, 9, 8, 4});
+  bench::PrintHeader({{"transport", -9},
+                      {"operation (real time)", -22},
+                      {"wall s", 9},
+                      {"floor s", 9},
+                      {"wall/floor", 10},
+                      {"wall tgt", 8},
+                      {"CPU/wall", 9},
+                      {"CPU tgt", 9},
+                      {"wire B/s", 8},
+                      {"", -4}});
   for (const Sample& s : samples) ReportMain(s);
   std::printf(
       "floor: link/protocol_floor.h over the transport; CPU/wall: the process's CPU over the wall "
@@ -373,10 +318,13 @@ int main(int argc, char** argv) {
       g_underLoad ? " (not held to it under load)" : "",
       static_cast<long long>(dotlink::kLineBytesPerSecond));
 
-  std::printf("| %-9s | %-22s | %8s | %8s | %13s | %14s | %14s |\n", "transport",
-              "how near a hold-up", "held up", "dropped", "reports in go", "line silent ms",
-              "worker wait ms");
-  PrintRule({9, 22, 8, 8, 13, 14, 14});
+  bench::PrintHeader({{"transport", -9},
+                      {"how near a hold-up", -22},
+                      {"held up", 8},
+                      {"dropped", 8},
+                      {"reports in go", 13},
+                      {"line silent ms", 14},
+                      {"worker wait ms", 14}});
   for (const Sample& s : samples) ReportHoldUps(s);
   std::printf(
       "held up: tries the worker found held up and made again (target 0); dropped: input "
@@ -389,10 +337,16 @@ int main(int argc, char** argv) {
       dotlink::kSystemInputQueueReports, dotlink::kUsbInTransfers, dotlink::kRequestIdleGapMs,
       dotlink::kRequestGapLimitMs);
 
-  std::printf("| %-9s | %-22s | %8s | %8s | %8s | %8s | %9s | %8s | %8s | %8s |\n", "transport",
-              "where the CPU went", "device", "rest", "wake-ups", "probe", "reports/s", "empty/s",
-              "writes/s", "wakes/s");
-  PrintRule({9, 22, 8, 8, 8, 8, 9, 8, 8, 8});
+  bench::PrintHeader({{"transport", -9},
+                      {"where the CPU went", -22},
+                      {"device", 8},
+                      {"rest", 8},
+                      {"wake-ups", 8},
+                      {"probe", 8},
+                      {"reports/s", 9},
+                      {"empty/s", 8},
+                      {"writes/s", 8},
+                      {"wakes/s", 8}});
   for (const Sample& s : samples) ReportSplit(s);
   std::printf(
       "device: CPU inside the HID device's calls: the emulator's work, and the sleeping and\n"
@@ -404,9 +358,13 @@ int main(int argc, char** argv) {
       "reports/s, empty/s: HID reads that brought a report / found none; writes/s: reports "
       "written;\nwakes/s: voluntary context switches of the process\n\n");
 
-  std::printf("| %-9s | %-22s | %-16s | %8s | %8s | %9s | %9s |\n", "transport", "thread", "name",
-              "CPU/wall", "wakes/s", "preempt/s", "wait/wall");
-  PrintRule({9, 22, 16, 8, 8, 9, 9});
+  bench::PrintHeader({{"transport", -9},
+                      {"thread", -22},
+                      {"name", -16},
+                      {"CPU/wall", 8},
+                      {"wakes/s", 8},
+                      {"preempt/s", 9},
+                      {"wait/wall", 9}});
   for (const Sample& s : samples) ReportThreads(s);
   std::printf("wait/wall: time ready to run but waiting for a core, over the wall time\n\n");
 

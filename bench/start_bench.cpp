@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_print.h"
 #include "link/protocol_floor.h"
 
 namespace {
@@ -175,9 +176,7 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string title =
       std::string("start of dotlink --simulate, ") + (platform != nullptr ? platform : "offscreen");
-  std::printf("| %-46s | %10s | %10s |\n", title.c_str(), "result", "target");
-  std::printf("|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(12, '-').c_str());
+  bench::PrintHeader({{title.c_str(), -46}, {"result", 10}, {"target", 10}});
   std::printf("| %-46s | %7.1f ms | %7.0f ms |\n", "to the first status row (median)", median,
               kFirstRowTargetMs);
   std::printf("| %-46s | %7.1f ms | %10s |\n", "to the first status row (first run)",

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "bench/table_print.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/dialog_test_port.h"
 #include "tests/ui/pump_events.h"
 #include "ui/dialog/dotlink_dlg.h"
 
@@ -53,8 +55,8 @@ void FillStorage(dotlink::sim::CMemoryStorage& storage, int files) {
 }
 
 int FindRow(const CDotlinkDlg& dialog, const std::string& name) {
-  for (int row = 0; row < dialog.m_listFiles->topLevelItemCount(); ++row) {
-    if (dialog.RowName(row) == name) return row;
+  for (int row = 0; row < Port(dialog).List()->topLevelItemCount(); ++row) {
+    if (Port(dialog).RowName(row) == name) return row;
   }
   return -1;
 }
@@ -63,8 +65,8 @@ int FindRow(const CDotlinkDlg& dialog, const std::string& name) {
 bool Open(CDotlinkDlg& dialog, const std::string& name) {
   const int row = FindRow(dialog, name);
   if (row < 0) return false;
-  dialog.OpenRow(row);
-  return PumpUntil([&] { return !dialog.IsBusy(); });
+  Port(dialog).OpenRow(row);
+  return PumpUntil([&] { return !Port(dialog).IsBusy(); });
 }
 
 struct BackspaceTimes {
@@ -80,7 +82,7 @@ struct BackspaceTimes {
 BackspaceTimes TimeBackspace(CDotlinkDlg& dialog, const std::string& child, std::size_t rows,
                              int runs) {
   BackspaceTimes times;
-  QTreeWidget* list = dialog.m_listFiles;
+  QTreeWidget* list = Port(dialog).List();
   std::vector<double> ms;
   bool ok = true;
   for (int run = 0; run < runs; ++run) {
@@ -90,7 +92,7 @@ BackspaceTimes TimeBackspace(CDotlinkDlg& dialog, const std::string& child, std:
     const auto start = std::chrono::steady_clock::now();
     QApplication::sendEvent(list, &press);
     QApplication::sendEvent(list, &release);
-    ok = ok && !dialog.IsBusy() && dialog.focusWidget() == list &&
+    ok = ok && !Port(dialog).IsBusy() && dialog.focusWidget() == list &&
          list->currentItem() == list->topLevelItem(0) &&
          static_cast<std::size_t>(list->topLevelItemCount()) == rows;
     QApplication::processEvents();  // lay out, paint, the screen reader's turn
@@ -119,9 +121,9 @@ int main(int argc, char** argv) {
   {
     CDotlinkDlg dialog;
     dialog.show();
-    dialog.OnInitDialog();
+    Port(dialog).OnInitDialog();
     auto* list = dialog.findChild<QTreeWidget*>("1006");
-    if (!PumpUntil([&] { return list->topLevelItemCount() == 2 && !dialog.IsBusy(); })) {
+    if (!PumpUntil([&] { return list->topLevelItemCount() == 2 && !Port(dialog).IsBusy(); })) {
       std::printf("the top level never came\n");
       return 2;
     }
@@ -137,12 +139,11 @@ int main(int argc, char** argv) {
       reply.push_back(11);
       reply.insert(reply.end(), name, name + 11);
     }
-    dialog.m_strCurDir = "\\U Disk\\BIG\\";
     double best = 1e9;
     for (int run = 0; run < 5; ++run) {
       const auto start = std::chrono::steady_clock::now();
-      dialog.OnListResult(reinterpret_cast<WPARAM>(reply.data()),
-                          static_cast<LPARAM>(reply.size()));
+      Port(dialog).ListResultFor("\\U Disk\\BIG\\", reinterpret_cast<WPARAM>(reply.data()),
+                                 static_cast<LPARAM>(reply.size()));
       QApplication::processEvents();  // lay out and paint
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -156,12 +157,10 @@ int main(int argc, char** argv) {
     // takes the protocol's 2.25 s and more.
     constexpr int kRuns = 21;
     const BackspaceTimes back10k = TimeBackspace(dialog, "SUB", 10000, kRuns);
-    dialog.GoBack();
-    PumpUntil([&] { return !dialog.IsBusy(); });
+    Port(dialog).GoBack();
+    PumpUntil([&] { return !Port(dialog).IsBusy(); });
     const BackspaceTimes back500 = TimeBackspace(dialog, "BOOKS", 500, kRuns);
-    std::printf("| %-46s | %10s | %10s |\n", "window measure", "result", "target");
-    std::printf("|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str());
+    bench::PrintHeader({{"window measure", -46}, {"result", 10}, {"target", 10}});
     std::printf("| %-46s | %7.1f ms | %7s ms |\n", "decode and show 10,000 rows (best of 5)", best,
                 "30");
     std::printf("| %-46s | %7.1f MB | %7s MB |\n", "resident memory, window open at top level",

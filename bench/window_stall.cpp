@@ -31,8 +31,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/table_print.h"
+#include "bench/transfer_files.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/dialog_test_port.h"
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
@@ -43,7 +46,6 @@ namespace {
 
 constexpr double kStallTargetMs = 16.0;
 constexpr int kTickMs = 1;
-constexpr std::size_t kCopySize = 0x100000 - 4;
 constexpr int kIdleSeconds = 20;
 
 double NowMs() {
@@ -240,8 +242,8 @@ bool PumpUntil(F done, int seconds) {
 }
 
 int FindRow(const CDotlinkDlg& dialog, const std::string& name) {
-  for (int row = 0; row < dialog.m_listFiles->topLevelItemCount(); ++row) {
-    if (dialog.RowName(row) == name) return row;
+  for (int row = 0; row < Port(dialog).List()->topLevelItemCount(); ++row) {
+    if (Port(dialog).RowName(row) == name) return row;
   }
   return -1;
 }
@@ -273,10 +275,7 @@ int main(int argc, char** argv) {
   if (!folder.isValid()) return 2;
   // The real clock: the emulated line runs at its own speed.
   dotlink::sim::CEmulatedBridges bridges;
-  dotlink::sim::CEmulatedBridge& display = bridges.AddBridge();
-  display.UseMemoryStorage(dotlink::sim::StorageId::UDisk)
-      .AddFile("\\COPY.BIN", std::vector<std::uint8_t>(kCopySize, 0x5A));
-  display.UseMemoryStorage(dotlink::sim::StorageId::SdCard).AddFile("\\A.TXT", "a");
+  bench::AddTransferFiles(bridges.AddBridge());
   dotlink::SetHidBackend(&bridges);
   CAnsweringBoxes boxes;
   CScopedMessageBoxes scopedBoxes(boxes);
@@ -288,21 +287,21 @@ int main(int argc, char** argv) {
   {
     CDotlinkDlg dialog;
     dialog.show();
-    dialog.OnInitDialog();
+    Port(dialog).OnInitDialog();
     const auto settled = [&] {
-      return dialog.m_listFiles->topLevelItemCount() > 0 && !dialog.IsBusy();
+      return Port(dialog).List()->topLevelItemCount() > 0 && !Port(dialog).IsBusy();
     };
     if (!PumpUntil(settled, 30) || FindRow(dialog, "U Disk") < 0) {
       std::printf("the top level never came\n");
       return 2;
     }
-    dialog.OpenRow(FindRow(dialog, "U Disk"));
+    Port(dialog).OpenRow(FindRow(dialog, "U Disk"));
     if (!PumpUntil([&] { return settled() && FindRow(dialog, "COPY.BIN") >= 0; }, 30)) {
       std::printf("the U Disk listing never came\n");
       return 2;
     }
-    dialog.m_listFiles->setCurrentItem(
-        dialog.m_listFiles->topLevelItem(FindRow(dialog, "COPY.BIN")));
+    Port(dialog).List()->setCurrentItem(
+        Port(dialog).List()->topLevelItem(FindRow(dialog, "COPY.BIN")));
 
     // The control: the same probe while the window has nothing to do, for
     // what the machine alone does to a thread that wakes every millisecond.
@@ -315,18 +314,16 @@ int main(int argc, char** argv) {
     app.StartTiming();
     probe.Start();
     const double start = NowMs();
-    dialog.m_hCopyToPc->click();
+    Port(dialog).CopyToPcButton()->click();
     const bool done = PumpUntil(
         [&] { return !boxes.asked.empty() && settled() && FindRow(dialog, "COPY.BIN") >= 0; }, 120);
     const double end = NowMs();
     probe.Stop();
     app.StopTiming();
     const bool copied = done && boxes.asked.size() == 1 && boxes.asked[0] == kCopySucceeded &&
-                        QFileInfo(files.savePath).size() == static_cast<qint64>(kCopySize);
+                        QFileInfo(files.savePath).size() == static_cast<qint64>(bench::kCopySize);
 
-    std::printf("| %-46s | %10s | %10s |\n", "window measure", "result", "target");
-    std::printf("|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str());
+    bench::PrintHeader({{"window measure", -46}, {"result", 10}, {"target", 10}});
     std::printf("| %-46s | %7.1f ms | %7.0f ms |\n", "longest UI stall, 1 MiB copy (real time)",
                 probe.LongestStallMs(), kStallTargetMs);
     std::printf("| %-46s | %7.1f ms | %10s |\n", "  most the UI thread ran between two ticks",

@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
-#include "cli/interrupt.h"
 #include "cli/session.h"
 #include "hiduart/device_list.h"
 #include "hiduart/hiduart.h"
 #include "hiduart/usb_interface.h"
+#include "worker/stop_signal_block.h"
 
 namespace dotlink {
 
@@ -114,7 +114,7 @@ RealtimeScheduling AskOnAThreadOfItsOwn() {
   {
     // As for the worker: a Ctrl+C lands on the main thread, never cuts the
     // call short.
-    const CInterruptBlock blocked;
+    const CStopSignalBlock blocked;
     started = pthread_create(&thread, nullptr, &AskRealtimeKit, &result);
   }
   if (started != 0) {

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -131,15 +132,5 @@ void SayDuringRequest(const char* text) {
   std::fputs(text, stderr);
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
-
-CInterruptBlock::CInterruptBlock() {
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  for (const int signal : kStopSignals) sigaddset(&interrupt, signal);
-  sigaddset(&interrupt, SIGTSTP);
-  ::pthread_sigmask(SIG_BLOCK, &interrupt, &m_previous);
-}
-
-CInterruptBlock::~CInterruptBlock() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
 
 }  // namespace dotlink

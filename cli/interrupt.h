@@ -14,8 +14,6 @@
 // the system's input queue.
 #pragma once
 
-#include <signal.h>
-
 namespace dotlink {
 
 // Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGTSTP. False when
@@ -53,20 +51,5 @@ bool WaitForInput(int fd);
 // stopped by SIGTTOU when it writes, in the middle of the request; this
 // line goes through instead.
 void SayDuringRequest(const char* text);
-
-// Keeps those signals away from the calling thread while it lives, so threads
-// started meanwhile inherit the block and the signal always lands on the
-// thread that started them. A worker that caught it could have a read of the
-// bridge cut short, which would fail the request under way.
-class CInterruptBlock {
- public:
-  CInterruptBlock();
-  ~CInterruptBlock();
-  CInterruptBlock(const CInterruptBlock&) = delete;
-  CInterruptBlock& operator=(const CInterruptBlock&) = delete;
-
- private:
-  sigset_t m_previous;
-};
 
 }  // namespace dotlink

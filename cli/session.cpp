@@ -32,11 +32,7 @@ CSession::~CSession() {
 
 bool CSession::Connect(bool mayBorrow) {
   m_worker.SetMayBorrow(mayBorrow);
-  {
-    // The worker thread starts here and inherits the block.
-    const CInterruptBlock blocked;
-    if (!m_worker.Prepare()) return false;
-  }
+  if (!m_worker.Prepare()) return false;
   const bool connected = Request(WM_DEV_OPEN, 0, 0, WM_DEV_OPENED, nullptr) == 0;
   m_bBorrowed = m_worker.Loan().borrowed;
   if (m_bBorrowed) std::fprintf(stderr, "dotlink-cli: %s\n", Tr(kBorrowedText));

@@ -12,36 +12,25 @@
 
 #include <string>
 
+#include "base/file_descriptor.h"
+#include "base/file_lock.h"
 #include "hiduart/hid_device.h"
 
 namespace dotlink {
 
-enum class ELockResult {
-  Held,   // this object holds the lock now
-  InUse,  // another holder has it (another Dotlink program)
-  Failed  // the file cannot be opened or locked; the reason is in *error
-};
-
 class CBridgeLock {
  public:
-  CBridgeLock() = default;
-  ~CBridgeLock() { Release(); }
-  CBridgeLock(CBridgeLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-  CBridgeLock& operator=(CBridgeLock&& other) noexcept;
-  CBridgeLock(const CBridgeLock&) = delete;
-  CBridgeLock& operator=(const CBridgeLock&) = delete;
-
   // Takes the lock on `path` without waiting. An empty path stands for a
   // bridge no other program can reach (an emulated one kept in memory):
   // Held, with nothing to lock. On Failed, *error (may be null) says why
   // the file could not be opened, as an open of the bridge would.
   ELockResult Acquire(const std::string& path, HidOpenError* error);
   // True while a file is locked (false for a bridge with nothing to lock).
-  bool IsHeld() const { return m_fd >= 0; }
+  bool IsHeld() const { return m_file.IsOpen(); }
   void Release();
 
  private:
-  int m_fd = -1;
+  CFileDescriptor m_file;  // the only descriptor of the locked open file
 };
 
 }  // namespace dotlink

@@ -5,8 +5,7 @@
 
 #include "base/translation.h"
 #include "link/device_path.h"
-#include "link/paste_limits.h"
-#include "link/paste_rules.h"
+#include "link/paste_check.h"
 #include "link/protocol_floor.h"
 
 namespace dotlink {
@@ -31,10 +30,7 @@ TimeNs CopyFileFloor(std::string_view deviceFile) {
 TimeNs PasteFileFloor(std::string_view name, std::string_view deviceDirectory,
                       std::uint64_t contentBytes) {
   std::string wire;
-  if (name.empty() || !PasteNameFits(name) ||
-      PasteWirePath(deviceDirectory, name, &wire) == EStorage::None ||
-      PastePathTooLong(wire.size()) || PasteContentTooLarge(wire.size(), contentBytes))
-    return 0;
+  if (!CheckPaste(deviceDirectory, name, &wire, contentBytes).CanGo()) return 0;
   return PasteFloor(wire.size(), contentBytes);
 }
 

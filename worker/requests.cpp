@@ -9,6 +9,7 @@
 
 #include "base/local_file.h"
 #include "link/device_path.h"
+#include "link/paste_check.h"
 #include "link/paste_limits.h"
 #include "worker/device_thread.h"
 #include "worker/request_outcome.h"
@@ -43,7 +44,8 @@ bool CDeviceThread::Assemble(int pair, const std::string& payload) {
 bool CDeviceThread::AssembleWrite(int pair, int fd) {
   // Code, one length byte, the path, then the whole content. A file that does
   // not fit is refused rather than cut: a cut file the display reports as
-  // stored would be a loss reported as success.
+  // stored would be a loss reported as success. Whatever size was checked
+  // before, only the bytes read here count: the file may have grown since.
   const std::size_t head = kCodeLength + 1 + m_strPath.size();
   std::memcpy(m_pBuffer, m_codes[2 * pair], kCodeLength);
   m_pBuffer[kCodeLength] = static_cast<std::uint8_t>(m_strPath.size());
@@ -172,17 +174,19 @@ void CDeviceThread::OnPasteFile(const char* localPath, const char* directory) {
     status = 0;
     const std::string filePath = localPath != nullptr ? localPath : "";
     int pair = -1;
-    const dotlink::EStorage storage = dotlink::PasteWirePath(
+    // The same rule the batch checked, for a request that comes without the
+    // batch; the content is judged as it is read.
+    const dotlink::PasteCheck check = dotlink::CheckPaste(
         directory != nullptr ? directory : "", dotlink::LocalFileName(filePath), &m_strPath);
-    if (storage != dotlink::EStorage::None)
-      pair = storage == dotlink::EStorage::UDisk ? CMD_WRITE_UDISK : CMD_WRITE_SD;
+    if (check.CanGo())
+      pair = check.storage == dotlink::EStorage::UDisk ? CMD_WRITE_UDISK : CMD_WRITE_SD;
     // A request cut by a hold-up leaves the display with the part that came,
     // stored under the file's name: the display's answer to it is waited
     // for, then the whole file goes again and replaces it.
     const bool whole = RunWhole([&] {
       status = 0;
       bool assembled = false;
-      if (pair >= 0 && !dotlink::PastePathTooLong(m_strPath.size())) {
+      if (pair >= 0) {
         // Regular files only, opened without blocking: a FIFO would hold the
         // worker for good. Each try reads the file afresh, as the reply to the
         // last one took the transfer buffer.

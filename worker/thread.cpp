@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "worker/stop_signal_block.h"
+
 namespace {
 bool IsRoutedToHandler(UINT message) {
   return (message >= CThread::kFirstThreadMessage && message <= CThread::kLastThreadMessage) ||
@@ -30,7 +32,12 @@ bool CThread::Start() {
     m_bRunning = false;
     m_bQuitRequested = false;
     m_bLoopEnded = false;
-    m_hThread = dotlink::BeginThread(&ThreadProc, this, m_szName, &m_nThreadId);
+    {
+      // The thread inherits the block: a stop signal is the front end's to
+      // take and never cuts a worker's read of the bridge short.
+      const dotlink::CStopSignalBlock blocked;
+      m_hThread = dotlink::BeginThread(&ThreadProc, this, m_szName, &m_nThreadId);
+    }
     if (m_hThread == nullptr) return false;
     if (!m_hEvent->Wait(kStartWaitMs)) return false;
   }

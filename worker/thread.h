@@ -49,8 +49,9 @@ class CThread {
   virtual void Release() = 0;
   virtual void OnThreadMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 
-  // Starts the thread unless there is one, and waits up to kStartWaitMs for
-  // its queue. True when a thread exists afterwards and, if this call created
+  // Starts the thread unless there is one, with the stop signals blocked on
+  // it (worker/stop_signal_block.h), and waits up to kStartWaitMs for its
+  // queue. True when a thread exists afterwards and, if this call created
   // it, it reported ready in time. A thread that was late keeps its place:
   // the next Start returns true at once.
   bool Start();

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <type_traits>
 #include <variant>
@@ -12,8 +11,7 @@
 #include "base/local_file.h"
 #include "link/device_path.h"
 #include "link/estimate.h"
-#include "link/paste_limits.h"
-#include "link/paste_rules.h"
+#include "worker/paste_refusal.h"
 
 namespace dotlink {
 
@@ -38,28 +36,6 @@ bool IsCountedFailure(const BatchItem& item) {
 
 using EResult = BatchItem::EResult;
 using EKind = BatchItem::EKind;
-
-// Why `localFile` cannot be pasted into `deviceDirectory`, or "" when it
-// can: the same rules the worker applies, checked before anything is sent,
-// so a file that cannot go costs no request.
-std::string FileRefusal(const std::string& localFile, const std::string& deviceDirectory) {
-  struct stat info {};
-  if (::stat(localFile.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return kReasonFolder;
-  const std::string_view name = LocalFileName(localFile);
-  if (name.empty() || !PasteNameFits(name)) return kReasonNot83;
-  std::string wire;
-  if (PasteWirePath(deviceDirectory, name, &wire) == EStorage::None) return kReasonNoStorage;
-  if (PastePathTooLong(wire.size())) return kReasonPathTooLong;
-  // The worker opens it again itself; this finds the reason first, and the
-  // file is closed (its lock released) before the worker opens it.
-  int error = 0;
-  const CFileDescriptor file = OpenForReading(localFile, &error);
-  if (!file.IsOpen()) return ErrorText(error);
-  if (::fstat(file.Get(), &info) != 0) return ErrorText(errno);
-  if (PasteContentTooLarge(wire.size(), static_cast<std::uint64_t>(info.st_size)))
-    return kReasonTooLarge;
-  return std::string();
-}
 
 // The display directory that holds `deviceFile`: \U Disk\BOOKS\ for
 // \U Disk\BOOKS\A.TXT.
@@ -125,8 +101,8 @@ CTransferBatch CTransferBatch::CopyFile(const std::string& deviceFile, const std
                                         bool askBeforeReplacing) {
   CTransferBatch batch;
   batch.m_bAskBeforeReplacing = askBeforeReplacing;
-  Job job = batch.MakeJob(EKind::File, deviceFile, localFile,
-                          std::string(DisplayFileName(deviceFile)));
+  Job job =
+      batch.MakeJob(EKind::File, deviceFile, localFile, std::string(DisplayFileName(deviceFile)));
   job.topLevel = true;
   batch.m_jobs.push_back(std::make_unique<Job>(std::move(job)));
   return batch;
@@ -142,8 +118,8 @@ CTransferBatch CTransferBatch::CopyTree(const std::string& deviceDirectory,
   return batch;
 }
 
-CTransferBatch::Job CTransferBatch::MakeJob(Job::EKind kind, std::string source,
-                                            std::string target, std::string name) const {
+CTransferBatch::Job CTransferBatch::MakeJob(Job::EKind kind, std::string source, std::string target,
+                                            std::string name) const {
   Job job;
   job.kind = kind;
   job.source = std::move(source);
@@ -287,8 +263,8 @@ bool CTransferBatch::Begin(std::size_t index, BatchStep* step) {
     }
     if (m_eAll == EAll::None) {
       // What exists: a copy's local file, or the name the paste takes.
-      *step = batch_step::Ask{job.name, m_bPaste ? job.target + PastedFileName(job.source)
-                                                 : job.target};
+      *step = batch_step::Ask{job.name,
+                              m_bPaste ? job.target + PastedFileName(job.source) : job.target};
       return true;
     }
   }
@@ -304,7 +280,7 @@ std::string CTransferBatch::PasteRefusal(std::size_t index) const {
     if (SameDisplayName(LocalFileName(m_jobs[earlier]->source), name))
       return SameDisplayNameText(name, m_jobs[earlier]->source);
   }
-  return FileRefusal(job.source, job.target);
+  return dotlink::PasteRefusal(job.source, job.target);
 }
 
 bool CTransferBatch::Start(Job& job, BatchStep* step) {
@@ -372,8 +348,8 @@ void CTransferBatch::Listed(EOutcome outcome, const std::vector<ListingRow>& row
   // The directory's place goes to its folder, followed by its files and
   // then the directories below it, so the walk goes depth first and each
   // folder is made before what goes into it.
-  auto folder =
-      std::make_unique<Job>(MakeJob(EKind::Folder, std::string(), directory.target, directory.name));
+  auto folder = std::make_unique<Job>(
+      MakeJob(EKind::Folder, std::string(), directory.target, directory.name));
   folder->topLevel = directory.topLevel;
   folder->named = directory.named;
   std::vector<std::unique_ptr<Job>> inside;

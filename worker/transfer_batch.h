@@ -85,7 +85,7 @@ struct BatchProgress {
   // its directory or a copy its directories (its count is known after).
   std::size_t position = 0;
   std::size_t count = 0;
-  std::string name;         // of the file or directory under way
+  std::string name;        // of the file or directory under way
   std::int64_t size = -1;  // a paste's file's size; -1 when not known (a copy)
   // The least time the display's pace allows for the file under way (all
   // of it), and for the files after it (link/estimate.h): exact for

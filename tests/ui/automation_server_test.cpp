@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation_fixture.h"
+#include "tests/ui/dialog_test_port.h"
 #include "ui/automation/automation_factory.h"
 #include "ui/automation/automation_names.h"
 #include "ui/automation/dlg_proxy.h"
@@ -90,7 +91,7 @@ TEST_F(AutomationServerTest, EveryClientGetsAProxyOfItsOwnLinkedToTheDialog) {
   CDotlinkDlgAutoProxy* olderProxy = m_factory.ProxyOf(older->Name());
   ASSERT_NE(olderProxy, nullptr);
   EXPECT_EQ(olderProxy->m_pDialog, m_dlg.get());
-  EXPECT_EQ(m_dlg->m_pAutoProxy, olderProxy);
+  EXPECT_EQ(Port(*m_dlg).AutoProxy(), olderProxy);
   EXPECT_EQ(m_app.LockCount(), 1);
 
   // More messages from the same client, even ones the object cannot answer,
@@ -110,7 +111,7 @@ TEST_F(AutomationServerTest, EveryClientGetsAProxyOfItsOwnLinkedToTheDialog) {
   ASSERT_NE(newerProxy, nullptr);
   EXPECT_NE(newerProxy, olderProxy);
   EXPECT_EQ(newerProxy->m_pDialog, m_dlg.get());
-  EXPECT_EQ(m_dlg->m_pAutoProxy, newerProxy);
+  EXPECT_EQ(Port(*m_dlg).AutoProxy(), newerProxy);
   EXPECT_EQ(m_app.LockCount(), 2);
 }
 
@@ -131,12 +132,12 @@ TEST_F(AutomationServerTest, ClientLeavingReleasesItsProxyAndTheDialogKeepsTheOt
     EXPECT_EQ(m_factory.ProxyOf(firstName), nullptr);
     // The dialog still knows that a client holds the program, so closing it
     // would still only hide it.
-    EXPECT_EQ(m_dlg->m_pAutoProxy, lastProxy);
+    EXPECT_EQ(Port(*m_dlg).AutoProxy(), lastProxy);
     EXPECT_EQ(m_app.LockCount(), 1);
 
     last.Leave();
     ASSERT_TRUE(PumpUntil([&] { return m_factory.ProxyCount() == 0; }));
-    EXPECT_EQ(m_dlg->m_pAutoProxy, nullptr);
+    EXPECT_EQ(Port(*m_dlg).AutoProxy(), nullptr);
     EXPECT_EQ(m_app.LockCount(), 0);
   }
 }
@@ -152,7 +153,7 @@ TEST_F(AutomationServerTest, ClientGoneBeforeItsMessageIsHandledHoldsNothing) {
   EXPECT_EQ(m_factory.ProxyOf(quickName), nullptr);
   EXPECT_EQ(m_factory.ProxyCount(), 1u);
   EXPECT_EQ(m_app.LockCount(), 1);
-  EXPECT_EQ(m_dlg->m_pAutoProxy, m_factory.ProxyOf(later->Name()));
+  EXPECT_EQ(Port(*m_dlg).AutoProxy(), m_factory.ProxyOf(later->Name()));
 }
 
 TEST_F(AutomationServerTest, ProxiesForgetTheDialogThatGoesFirst) {

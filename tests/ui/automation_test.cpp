@@ -22,6 +22,7 @@
 #include "automation_fixture.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/dialog_test_port.h"
 #include "ui/automation/automation_factory.h"
 #include "ui/automation/automation_names.h"
 #include "ui/automation/dlg_proxy.h"
@@ -246,13 +247,13 @@ TEST_F(AutomationAppTest, AutomationStartHidesOnCloseWhileAClientHoldsIt) {
       return;
     }
     EXPECT_EQ(olderProxy->m_pDialog, dlg);
-    EXPECT_EQ(dlg->m_pAutoProxy, app.Factory()->ProxyOf(newer->Name()));
+    EXPECT_EQ(Port(*dlg).AutoProxy(), app.Factory()->ProxyOf(newer->Name()));
 
     newer->Leave();
     if (!PumpUntil([&] { return app.Factory()->ProxyCount() == 1; })) {
       ADD_FAILURE() << "the newer client's proxy was not released";
     }
-    EXPECT_EQ(dlg->m_pAutoProxy, olderProxy);
+    EXPECT_EQ(Port(*dlg).AutoProxy(), olderProxy);
 
     dlg->close();  // answered Yes
     EXPECT_FALSE(dlg->isVisible());
@@ -294,7 +295,7 @@ TEST_F(AutomationAppTest, SimulateShowsTheFolderAsTheDisplay) {
   Soon([&] {
     CDotlinkDlg* dlg = ShownDialog(app);
     if (dlg == nullptr) return;
-    listed = PumpUntil([&] { return dlg->RowName(0) == "U Disk"; });
+    listed = PumpUntil([&] { return Port(*dlg).RowName(0) == "U Disk"; });
     dlg->close();
   });
   EXPECT_EQ(Run(app, {"--simulate", m_dataHome.Path() + "/display", "--verbose"}), kExitOk);

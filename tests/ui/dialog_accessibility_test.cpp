@@ -19,7 +19,7 @@ namespace dialog_test {
 namespace {
 
 QAccessibleInterface* ListInterface(const CDotlinkDlg& dlg) {
-  return QAccessible::queryAccessibleInterface(dlg.m_listFiles);
+  return QAccessible::queryAccessibleInterface(Port(dlg).List());
 }
 
 // The rows as a screen reader reads them: the names of the list's items.
@@ -58,7 +58,7 @@ TEST_F(CDialogTest, ListIsATreeOfRowsNamedWithTheirWholeText) {
   Open("U Disk");
   EXPECT_EQ(ItemNames(dlg), (Names{"directory BOOKS", "file README.TXT"}));
   // A status row has no name column: its status alone.
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   EXPECT_EQ(ItemNames(dlg), (Names{"Closed!"}));
 }
 
@@ -67,8 +67,8 @@ TEST_F(CDialogTest, EveryShownControlHasARoleAndAName) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   for (QWidget* control :
-       {static_cast<QWidget*>(dlg.m_hConnect), static_cast<QWidget*>(dlg.m_hCurDir),
-        static_cast<QWidget*>(dlg.m_listFiles)}) {
+       {static_cast<QWidget*>(Port(dlg).ConnectButton()),
+        static_cast<QWidget*>(Port(dlg).PathEdit()), static_cast<QWidget*>(Port(dlg).List())}) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
     ASSERT_NE(accessible, nullptr);
     SCOPED_TRACE(control->objectName().toStdString());
@@ -99,7 +99,7 @@ TEST_F(CDialogTest, RowsShownBeforeStayReadableWithTheirText) {
 
   // The next change lets the first set of objects go: two sets at most.
   const QAccessible::Id second = QAccessible::uniqueId(list->child(0));
-  dlg.RefreshList();
+  Port(dlg).RefreshList();
   EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
   ASSERT_NE(QAccessible::accessibleInterface(second), nullptr);
   EXPECT_EQ(QAccessible::accessibleInterface(second)->text(QAccessible::Name), "directory BOOKS");
@@ -120,7 +120,7 @@ TEST_F(CDialogTest, TheCurrentRowCarriesTheFocus) {
   EXPECT_FALSE(list->child(0)->state().focused);
   EXPECT_TRUE(list->child(1)->state().focused);
   EXPECT_EQ(list->focusChild(), list->child(1));
-  dlg.m_hCurDir->setFocus(Qt::TabFocusReason);
+  Port(dlg).PathEdit()->setFocus(Qt::TabFocusReason);
   EXPECT_FALSE(list->child(1)->state().focused);
   EXPECT_EQ(list->focusChild(), nullptr);
 }
@@ -136,10 +136,10 @@ TEST_F(CDialogTest, TabIntoThePathBoxSelectsNothing) {
   plain.setText(QStringLiteral("\\"));
   plain.show();
   for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
-    dlg.m_listFiles->setFocus(Qt::OtherFocusReason);
-    dlg.m_hCurDir->setFocus(reason);
-    EXPECT_TRUE(dlg.m_hCurDir->hasFocus());
-    EXPECT_FALSE(dlg.m_hCurDir->hasSelectedText());
+    Port(dlg).List()->setFocus(Qt::OtherFocusReason);
+    Port(dlg).PathEdit()->setFocus(reason);
+    EXPECT_TRUE(Port(dlg).PathEdit()->hasFocus());
+    EXPECT_FALSE(Port(dlg).PathEdit()->hasSelectedText());
     plain.setFocus(reason);
     EXPECT_TRUE(plain.hasSelectedText());  // what Qt does by itself
   }
@@ -168,7 +168,7 @@ TEST_F(CDialogTest, NotOpenIsAnnouncedWithWhyWhenNoDisplayAnswers) {
             Names{"Not Open! No bridge found: no USB device with id 10c4:ea80 is plugged in. "
                   "Check the display's cable and that the display is switched on."});
   // The reason on its own, when the user moves down to it.
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_Down);
+  QTest::keyClick(Port(dlg).List(), Qt::Key_Down);
   Drain();
   EXPECT_EQ(m_announcer.announced.back(),
             "No bridge found: no USB device with id 10c4:ea80 is plugged in. Check the display's "
@@ -189,27 +189,27 @@ TEST_F(CDialogTest, EveryChangeOfTheRowsIsAnnouncedOnce) {
       {"Enter on a directory", [&] { Open("U Disk"); }, {"Opening...", "directory BOOKS"}},
       {"a refresh lands on row 0 again",
        [&] {
-         dlg.RefreshList();
+         Port(dlg).RefreshList();
          ASSERT_TRUE(Settle());
        },
        {"Opening...", "directory BOOKS"}},
       {"F5 lists anew",
        [&] {
-         QTest::keyClick(dlg.m_listFiles, Qt::Key_F5);
+         QTest::keyClick(Port(dlg).List(), Qt::Key_F5);
          ASSERT_TRUE(Settle());
        },
        {"Opening...", "directory BOOKS"}},
       // A listing shown before comes inside the key's own handling; it is
       // heard once, as the listing itself is after "Opening...".
       {"Backspace to a listing shown before",
-       [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace); },
+       [&] { QTest::keyClick(Port(dlg).List(), Qt::Key_Backspace); },
        {"directory U Disk"}},
-      {"Down", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Down); }, {"directory SD Card"}},
-      {"Up", [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Up); }, {"directory U Disk"}},
+      {"Down", [&] { QTest::keyClick(Port(dlg).List(), Qt::Key_Down); }, {"directory SD Card"}},
+      {"Up", [&] { QTest::keyClick(Port(dlg).List(), Qt::Key_Up); }, {"directory U Disk"}},
       {"Enter on a directory shown before",
-       [&] { QTest::keyClick(dlg.m_listFiles, Qt::Key_Return); },
+       [&] { QTest::keyClick(Port(dlg).List(), Qt::Key_Return); },
        {"directory BOOKS"}},
-      {"Close", [&] { dlg.OnBnClickedClose(); }, {"Closed!"}},
+      {"Close", [&] { Port(dlg).OnBnClickedClose(); }, {"Closed!"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +228,7 @@ TEST_F(CDialogTest, SelectionKeysTellWhatIsSelected) {
   CDotlinkDlg& dlg = StartBrowsing();
   Activate(dlg);
   Drain();
-  QTreeWidget* list = dlg.m_listFiles;
+  QTreeWidget* list = Port(dlg).List();
   const auto key = [list](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     return [list, k, modifiers] { QTest::keyClick(list, k, modifiers); };
   };
@@ -275,7 +275,7 @@ TEST_F(CDialogTest, SelectionKeysTellWhatIsSelected) {
     c.act();
     Drain();
     EXPECT_EQ(m_announcer.announced, c.heard);
-    EXPECT_EQ(dlg.SelectedRows().size(), c.selected);
+    EXPECT_EQ(Port(dlg).SelectedRows().size(), c.selected);
   }
 }
 
@@ -289,14 +289,14 @@ TEST_F(CDialogTest, SelectionNewsStaysWithTheRowUntilTheFocusLeaves) {
   Drain();
   QAccessibleInterface* list = ListInterface(dlg);
   QAccessibleInterface* before = list->child(0);
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_Space, Qt::ControlModifier);
+  QTest::keyClick(Port(dlg).List(), Qt::Key_Space, Qt::ControlModifier);
   Drain();
   EXPECT_EQ(ItemNames(dlg), (Names{"directory U Disk, not selected", "directory SD Card"}));
   EXPECT_NE(list->child(0), before);
   EXPECT_EQ(before->text(QAccessible::Name), "directory U Disk");
   m_announcer.announced.clear();
-  dlg.m_hCurDir->setFocus(Qt::TabFocusReason);
-  dlg.m_listFiles->setFocus(Qt::BacktabFocusReason);
+  Port(dlg).PathEdit()->setFocus(Qt::TabFocusReason);
+  Port(dlg).List()->setFocus(Qt::BacktabFocusReason);
   Drain();
   EXPECT_EQ(m_announcer.announced, Names{"directory U Disk"});
   EXPECT_EQ(ItemNames(dlg), (Names{"directory U Disk", "directory SD Card"}));
@@ -315,8 +315,8 @@ TEST_F(CDialogTest, TheCurrentRowIsAnnouncedWheneverTheListGetsTheFocusBack) {
   };
   QWidget other;
   const Case cases[] = {
-      {"Tab and Shift+Tab", [&] { dlg.m_hCurDir->setFocus(Qt::TabFocusReason); },
-       [&] { dlg.m_listFiles->setFocus(Qt::BacktabFocusReason); }},
+      {"Tab and Shift+Tab", [&] { Port(dlg).PathEdit()->setFocus(Qt::TabFocusReason); },
+       [&] { Port(dlg).List()->setFocus(Qt::BacktabFocusReason); }},
       {"another window and back", [&] { Activate(other); }, [&] { Activate(dlg); }},
   };
   for (const Case& c : cases) {
@@ -340,7 +340,7 @@ TEST_F(CDialogTest, NothingIsAnnouncedWhileAnotherWindowIsActive) {
   ASSERT_FALSE(dlg.isActiveWindow());
   m_announcer.announced.clear();
   Open("U Disk");
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   Drain();
   EXPECT_TRUE(m_announcer.announced.empty());
 }
@@ -379,19 +379,19 @@ TEST_F(CDialogTest, ProgressIsAnnouncedAtACalmPaceWithoutMovingTheFocus) {
   Activate(dlg);
   Open("U Disk");
   m_announcer.announced.clear();
-  dlg.StartTransfer(kStatusClipCopying, kClipCopyTimer);
+  StartSingle(ETransferKind::ClipCopy);
   Drain();
   // The timer's ticks, 1.5 s apart in virtual time, to where it stops.
   for (int tick = 0; tick < 21; ++tick) {
     m_clock.Advance(dotlink::Ms(kProgressPeriodMs));
-    dlg.OnTimer(kClipCopyTimer);
+    Port(dlg).OnTimer(kClipCopyTimer);
     Drain();
   }
   EXPECT_EQ(m_announcer.announced, (Names{"Copying to Clipboard...", "Copying to Clipboard...30%",
                                           "Copying to Clipboard...65%"}));
-  EXPECT_EQ(dlg.m_listFiles->topLevelItem(0)->text(0), "Copying to Clipboard...90%");
-  EXPECT_TRUE(dlg.m_listFiles->hasFocus());
-  EXPECT_EQ(dlg.SelectionMark(), 0);
+  EXPECT_EQ(Port(dlg).List()->topLevelItem(0)->text(0), "Copying to Clipboard...90%");
+  EXPECT_TRUE(Port(dlg).List()->hasFocus());
+  EXPECT_EQ(Port(dlg).SelectionMark(), 0);
   // The row read is the row shown.
   EXPECT_EQ(ItemNames(dlg), Names{"Copying to Clipboard...90%"});
 }

@@ -42,7 +42,7 @@ class CBatchTest : public CTransferTest {
   }
   std::vector<std::string> SelectedNames() const {
     std::vector<std::string> names;
-    for (const int row : m_dlg->SelectedRows()) names.push_back(m_dlg->RowName(row));
+    for (const int row : Port(*m_dlg).SelectedRows()) names.push_back(Port(*m_dlg).RowName(row));
     return names;
   }
   // The five files of a paste, in a folder of their own: A<n>.TXT and
@@ -59,9 +59,9 @@ class CBatchTest : public CTransferTest {
   }
   // The list's focus is back on row 0, the only row selected.
   void ExpectFreshListing() {
-    EXPECT_EQ(m_dlg->SelectionMark(), 0);
-    EXPECT_EQ(m_dlg->m_listFiles->selectedItems().size(), 1);
-    EXPECT_FALSE(m_dlg->IsBusy());
+    EXPECT_EQ(Port(*m_dlg).SelectionMark(), 0);
+    EXPECT_EQ(Port(*m_dlg).List()->selectedItems().size(), 1);
+    EXPECT_FALSE(Port(*m_dlg).IsBusy());
   }
 };
 
@@ -70,7 +70,7 @@ class CBatchTest : public CTransferTest {
 TEST_F(CBatchTest, SelectionKeys) {
   CDotlinkDlg& dlg = BrowseUDisk();
   m_uDisk->AddFile("\\BOOKS\\CHAPTER1.TXT", "chapter");
-  QTreeWidget* list = dlg.m_listFiles;
+  QTreeWidget* list = Port(dlg).List();
   ASSERT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|BOOK.TXT", "file|EMPTY.TXT"}));
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"BOOKS"}));
   QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
@@ -86,12 +86,12 @@ TEST_F(CBatchTest, SelectionKeys) {
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"BOOK.TXT"}));
 
   Open("BOOKS");
-  ASSERT_EQ(dlg.RowName(0), "..");
+  ASSERT_EQ(Port(dlg).RowName(0), "..");
   ExpectFreshListing();
   QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"STORY.BRL", "CHAPTER1.TXT"}));
   EXPECT_FALSE(list->topLevelItem(0)->isSelected());  // ".."
-  dlg.GoBack();
+  Port(dlg).GoBack();
   ASSERT_TRUE(Settle());
   ExpectFreshListing();
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"BOOKS"}));
@@ -104,11 +104,11 @@ TEST_F(CBatchTest, CtrlCOfFilesAndADirectory) {
   CDotlinkDlg& dlg = BrowseUDisk();
   m_uDisk->AddFile("\\BOOKS\\OLD\\A.TXT", std::string("old\0a\xfe", 6));
   m_uDisk->AddFile("\\ZED.BRL", "zed");
-  dlg.RefreshList();
+  Port(dlg).RefreshList();
   ASSERT_TRUE(Settle());
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_A, Qt::ControlModifier);
-  dlg.CopyToClipboard();
-  EXPECT_TRUE(dlg.IsBusy());
+  QTest::keyClick(Port(dlg).List(), Qt::Key_A, Qt::ControlModifier);
+  Port(dlg).CopyToClipboard();
+  EXPECT_TRUE(Port(dlg).IsBusy());
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "5 files copied.");
   EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -139,9 +139,9 @@ TEST_F(CBatchTest, CopyToPcAsksOneFolderAndAboutEachExistingName) {
   QDir(m_folder.path()).mkdir(QStringLiteral("to"));
   m_files.folderPath = m_folder.filePath(QStringLiteral("to"));
   WriteLocal(m_folder.filePath(QStringLiteral("to/BOOK.TXT")), "mine");
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Port(dlg).List(), Qt::Key_A, Qt::ControlModifier);
   m_boxes.replaceAnswers = {IDSKIP};
-  dlg.OnBnClickedCopyToPc();
+  Port(dlg).OnBnClickedCopyToPc();
   ASSERT_TRUE(UntilAsked(2));
   EXPECT_EQ(m_files.folderAsked, 1);
   EXPECT_EQ(m_files.saveAsked, 0);
@@ -153,9 +153,9 @@ TEST_F(CBatchTest, CopyToPcAsksOneFolderAndAboutEachExistingName) {
   ASSERT_TRUE(Settle());
   // Cancelling the folder starts nothing.
   m_files.folderPath.clear();
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_A, Qt::ControlModifier);
-  dlg.OnBnClickedCopyToPc();
-  EXPECT_FALSE(dlg.IsBusy());
+  QTest::keyClick(Port(dlg).List(), Qt::Key_A, Qt::ControlModifier);
+  Port(dlg).OnBnClickedCopyToPc();
+  EXPECT_FALSE(Port(dlg).IsBusy());
 }
 
 // Ctrl+V of five files: what cannot go is skipped with its reason, the
@@ -196,14 +196,14 @@ TEST_F(CBatchTest, CtrlVOfFiveFiles) {
     const std::string a = "A" + std::to_string(n) + ".TXT";
     const std::string b = "B" + std::to_string(n) + ".BRL";
     m_uDisk->AddFile("\\NOTES.TXT", "old notes");
-    dlg.RefreshList();
+    Port(dlg).RefreshList();
     ASSERT_TRUE(Settle());
     m_boxes.asked.clear();
     m_boxes.replaceAsked = 0;
     m_boxes.replaceAnswers = {c.answer};
     CopyToClipboard(files);
-    dlg.PasteFromClipboard();
-    EXPECT_EQ(dlg.RowKind(0), "Pasting 1 of 5: " + a + " 0%");
+    Port(dlg).PasteFromClipboard();
+    EXPECT_EQ(Port(dlg).RowKind(0), "Pasting 1 of 5: " + a + " 0%");
     ASSERT_TRUE(UntilAsked(2));
     EXPECT_EQ(m_boxes.asked[0].text, "NOTES.TXT exists already. Replace it?");
     EXPECT_EQ(m_boxes.asked[1].text, c.summary);
@@ -214,7 +214,7 @@ TEST_F(CBatchTest, CtrlVOfFiveFiles) {
     EXPECT_EQ(DisplayFile("LONGNAME.TXT"), "<missing>");
     ASSERT_TRUE(Settle());
     ExpectFreshListing();
-    EXPECT_EQ(dlg.RowName(0), "BOOKS");
+    EXPECT_EQ(Port(dlg).RowName(0), "BOOKS");
   }
 }
 
@@ -229,13 +229,13 @@ TEST_F(CBatchTest, OneProgressRowForTheBatch) {
   m_files.openPaths = files;
   Drain();
   m_announcer.announced.clear();
-  dlg.OnBnClickedPasteFromPc();
-  EXPECT_EQ(dlg.RowKind(0), "Pasting 1 of 4: ONE.TXT 0%");
-  ASSERT_TRUE(PumpUntil([&] { return dlg.RowKind(0).starts_with("Pasting 2 of 4"); }));
-  EXPECT_EQ(dlg.RowKind(0), "Pasting 2 of 4: TWO.TXT 0%");
-  dlg.OnTimer(kPasteTimer);
-  dlg.OnTimer(kPasteTimer);
-  EXPECT_EQ(dlg.RowKind(0), "Pasting 2 of 4: TWO.TXT 5%");
+  Port(dlg).OnBnClickedPasteFromPc();
+  EXPECT_EQ(Port(dlg).RowKind(0), "Pasting 1 of 4: ONE.TXT 0%");
+  ASSERT_TRUE(PumpUntil([&] { return Port(dlg).RowKind(0).starts_with("Pasting 2 of 4"); }));
+  EXPECT_EQ(Port(dlg).RowKind(0), "Pasting 2 of 4: TWO.TXT 0%");
+  Port(dlg).OnTimer(kPasteTimer);
+  Port(dlg).OnTimer(kPasteTimer);
+  EXPECT_EQ(Port(dlg).RowKind(0), "Pasting 2 of 4: TWO.TXT 5%");
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "4 files pasted.");
   EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -255,11 +255,11 @@ TEST_F(CBatchTest, EscapeStopsAfterTheFileUnderWay) {
   for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"})
     files.append(Local(QString::fromLatin1(name), "x"));
   CopyToClipboard(files);
-  dlg.PasteFromClipboard();
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_Escape);
-  EXPECT_EQ(dlg.RowKind(0), "Stopping after ONE.TXT...");
-  dlg.OnTimer(kPasteTimer);
-  EXPECT_EQ(dlg.RowKind(0), "Stopping after ONE.TXT...");
+  Port(dlg).PasteFromClipboard();
+  QTest::keyClick(Port(dlg).List(), Qt::Key_Escape);
+  EXPECT_EQ(Port(dlg).RowKind(0), "Stopping after ONE.TXT...");
+  Port(dlg).OnTimer(kPasteTimer);
+  EXPECT_EQ(Port(dlg).RowKind(0), "Stopping after ONE.TXT...");
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "1 file pasted, stopped, 2 not started.");
   EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -276,7 +276,7 @@ TEST_F(CBatchTest, DropOfFiles) {
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(Local(QStringLiteral("ONE.TXT"), "one")),
                 QUrl::fromLocalFile(Local(QStringLiteral("TOOLONGNAME.TXT"), "x"))});
-  QWidget* viewport = dlg.m_listFiles->viewport();
+  QWidget* viewport = Port(dlg).List()->viewport();
   const QPoint at(10, 10);
   QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &enter);
@@ -302,7 +302,7 @@ TEST_F(CBatchTest, DropOfFiles) {
   EXPECT_EQ(m_boxes.asked[1].text, "Paste file successfully!");
   ASSERT_TRUE(Settle());
 
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   QDragEnterEvent refused(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &refused);
   EXPECT_FALSE(refused.isAccepted());

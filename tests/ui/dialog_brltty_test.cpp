@@ -48,9 +48,9 @@ class CBrlttyWindowTest : public CTransferTest {
   }
   CDotlinkDlg& StartWindow(bool mayBorrow = true) {
     m_dlg = std::make_unique<CDotlinkDlg>();
-    m_dlg->m_thread.SetMayBorrow(mayBorrow);
-    m_boxes.list = m_dlg->m_listFiles;
-    m_dlg->OnInitDialog();
+    Port(*m_dlg).Worker().SetMayBorrow(mayBorrow);
+    m_boxes.list = Port(*m_dlg).List();
+    Port(*m_dlg).OnInitDialog();
     Activate(*m_dlg);
     EXPECT_TRUE(Settle());
     Drain();
@@ -78,7 +78,7 @@ TEST_F(CBrlttyWindowTest, BorrowsTheDisplayAndGivesItBackQuietly) {
   ASSERT_EQ(Rows()[0], "Not Open!|");
   Hold();
   m_announcer.announced.clear();
-  dlg.m_hConnect->click();
+  Port(dlg).ConnectButton()->click();
   ASSERT_TRUE(Settle());
   Drain();
   EXPECT_EQ(Rows(), (Rows_t{"directory|U Disk", "directory|SD Card"}));
@@ -92,7 +92,7 @@ TEST_F(CBrlttyWindowTest, BorrowsTheDisplayAndGivesItBackQuietly) {
   EXPECT_TRUE(m_brltty->Suspended());
 
   m_announcer.announced.clear();
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   Drain();
   EXPECT_EQ(Rows(), Rows_t{"Closed!|"});
   EXPECT_EQ(m_announcer.announced, Heard{"Closed!"});
@@ -138,9 +138,9 @@ TEST_F(CBrlttyWindowTest, ADisplayBrlttyCouldNotTakeBackIsToldOnce) {
   options.resumesThatFail = 2;
   Hold(options);
   CDotlinkDlg& dlg = StartWindow();
-  ASSERT_EQ(dlg.RowKind(0), "directory");
+  ASSERT_EQ(Port(dlg).RowKind(0), "directory");
   m_announcer.announced.clear();
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   Drain();
   const Rows_t rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(CBrlttyWindowTest, ADisplayBrlttyCouldNotTakeBackIsToldOnce) {
 TEST_F(CBrlttyWindowTest, UnpluggedMidTransferSaysWhyAndThatBrailleIsOff) {
   Hold();
   CDotlinkDlg& dlg = StartWindow();
-  ASSERT_EQ(dlg.RowKind(0), "directory");
+  ASSERT_EQ(Port(dlg).RowKind(0), "directory");
   Open("U Disk");
   m_usb.Bridge(0).SetFaults([] {
     dotlink::sim::BridgeFaults faults;
@@ -167,7 +167,7 @@ TEST_F(CBrlttyWindowTest, UnpluggedMidTransferSaysWhyAndThatBrailleIsOff) {
   }());
   Select("A.TXT");
   m_files.savePath = QDir::temp().filePath(QStringLiteral("dotlink-brltty-a.txt"));
-  dlg.OnBnClickedCopyToPc();
+  Port(dlg).OnBnClickedCopyToPc();
   ASSERT_TRUE(Settle());
   Drain();
   const std::string all = ::testing::PrintToString(Rows());

@@ -23,7 +23,7 @@ TEST_F(CDialogTest, TopLevelListsUDiskBeforeSdCard) {
   CDotlinkDlg& dlg = StartBrowsing();
   EXPECT_EQ(Rows(), (Rows_t{"directory|U Disk", "directory|SD Card"}));
   EXPECT_EQ(PathBox(), "\\");
-  EXPECT_EQ(dlg.m_strCurDir, "\\");
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\");
 }
 
 TEST_F(CDialogTest, TopLevelSummaryBecomesStorageRows) {
@@ -46,8 +46,8 @@ TEST_F(CDialogTest, TopLevelSummaryBecomesStorageRows) {
     Drain();
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(PathBox(), "\\");
-    EXPECT_FALSE(dlg.m_hConnect->isEnabled());
-    EXPECT_TRUE(dlg.m_hGoBack->isEnabled());
+    EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
+    EXPECT_TRUE(Port(dlg).GoBackButton()->isEnabled());
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(CDialogTest, ListingRepliesBecomeRowsInTheirOrder) {
     Drain();
     EXPECT_EQ(Rows(), c.rows);
     EXPECT_EQ(PathBox(), "\\U Disk\\");
-    EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\");
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\");
   }
 }
 
@@ -108,10 +108,10 @@ TEST_F(CDialogTest, FailedListingShowsNoContentAndKeepsTheDirectory) {
   Drain();
   EXPECT_EQ(Rows(), Rows_t{"no content|"});
   EXPECT_EQ(PathBox(), "\\U Disk\\BOOKS\\");
-  EXPECT_TRUE(dlg.m_hGoBack->isEnabled());
-  dlg.GoBack();
+  EXPECT_TRUE(Port(dlg).GoBackButton()->isEnabled());
+  Port(dlg).GoBack();
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\");
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\");
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|README.TXT"}));
 }
 
@@ -120,10 +120,10 @@ TEST_F(CDialogTest, DotDotIsListedAndGoesUpOneLevel) {
   CDotlinkDlg& dlg = StartBrowsing();
   Open("U Disk");
   Open("BOOKS");
-  EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\BOOKS\\");
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\BOOKS\\");
   EXPECT_EQ(Rows(), (Rows_t{"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"}));
   Open("..");
-  EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\");
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\");
   EXPECT_EQ(PathBox(), "\\U Disk\\");
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|README.TXT"}));
 }
@@ -135,14 +135,14 @@ TEST_F(CDialogTest, EveryListingPutsFocusAndSelectionOnRowZeroAlone) {
   for (const char* step : {"U Disk", "BOOKS", ".."}) {
     SCOPED_TRACE(step);
     // The user had moved down before the next listing arrives.
-    dlg.m_listFiles->setCurrentItem(dlg.m_listFiles->topLevelItem(1));
+    Port(dlg).List()->setCurrentItem(Port(dlg).List()->topLevelItem(1));
     Open(step);
-    ASSERT_NE(dlg.m_listFiles->currentItem(), nullptr);
-    EXPECT_EQ(dlg.m_listFiles->indexOfTopLevelItem(dlg.m_listFiles->currentItem()), 0);
-    const QList<QTreeWidgetItem*> selected = dlg.m_listFiles->selectedItems();
+    ASSERT_NE(Port(dlg).List()->currentItem(), nullptr);
+    EXPECT_EQ(Port(dlg).List()->indexOfTopLevelItem(Port(dlg).List()->currentItem()), 0);
+    const QList<QTreeWidgetItem*> selected = Port(dlg).List()->selectedItems();
     ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0], dlg.m_listFiles->topLevelItem(0));
-    EXPECT_EQ(dlg.focusWidget(), dlg.m_listFiles);
+    EXPECT_EQ(selected[0], Port(dlg).List()->topLevelItem(0));
+    EXPECT_EQ(dlg.focusWidget(), Port(dlg).List());
   }
 }
 
@@ -179,18 +179,18 @@ TEST_F(CDialogTest, GoBackGoesUpFromThePathShown) {
     m_dlg.reset();
     CDotlinkDlg& dlg = StartBrowsing();
     for (const std::string& name : c.opened) Open(name);
-    if (c.busy) dlg.RefreshList();
+    if (c.busy) Port(dlg).RefreshList();
     const dotlink::sim::DisplayCounters before = display.Counters();
 
-    dlg.GoBack();
+    Port(dlg).GoBack();
     if (!c.busy && c.opened.empty()) {
       // Nothing was asked of the display.
-      EXPECT_FALSE(dlg.IsBusy());
+      EXPECT_FALSE(Port(dlg).IsBusy());
       EXPECT_EQ(display.Counters().requests, before.requests);
     }
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     EXPECT_EQ(PathBox(), c.directoryAfter);
     EXPECT_EQ(Rows(), c.rowsAfter);
   }
@@ -218,7 +218,7 @@ TEST_F(CDialogTest, DoubleClickOpensOnlyADirectoryRow) {
     dlg.show();
     Open("U Disk");
     ASSERT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|README.TXT"}));
-    QTreeWidget* list = dlg.m_listFiles;
+    QTreeWidget* list = Port(dlg).List();
     const QRect last = list->visualItemRect(list->topLevelItem(1));
     QPoint at;
     switch (c.target) {
@@ -235,7 +235,7 @@ TEST_F(CDialogTest, DoubleClickOpensOnlyADirectoryRow) {
     }
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     EXPECT_EQ(PathBox(), c.directoryAfter);
   }
 }
@@ -253,23 +253,23 @@ TEST_F(CDialogTest, UndecodableNameShowsAReplacementButOpensByItsBytes) {
       ListingReply(Record(0x10, rawName) + Record(0x20, "BOOK    TXT"));
   PostResult(WM_DEV_LISTED, reply.data(), static_cast<LPARAM>(reply.size()));
   Drain();
-  ASSERT_EQ(dlg.RowName(0), rawName);
-  const QString shown = dlg.m_listFiles->topLevelItem(0)->text(1);
+  ASSERT_EQ(Port(dlg).RowName(0), rawName);
+  const QString shown = Port(dlg).List()->topLevelItem(0)->text(1);
   EXPECT_TRUE(shown.contains(QChar(QChar::ReplacementCharacter))) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith("DIR"));
 
-  dlg.OpenRow(0);
+  Port(dlg).OpenRow(0);
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\" + rawName + "\\");
-  EXPECT_EQ(dlg.PathBoxText(), dlg.m_strCurDir);
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\" + rawName + "\\");
+  EXPECT_EQ(Port(dlg).PathBoxText(), Port(dlg).CurrentDirectory());
   const dotlink::sim::DisplayCounters counters = display.Counters();
   const std::vector<std::uint8_t>& heard = counters.lastRequestOfPair[CMD_LIST_UDISK];
   const std::string sent(heard.begin(), heard.end());
   EXPECT_NE(sent.find("\\" + rawName), std::string::npos) << ::testing::PrintToString(heard);
 
-  dlg.GoBack();
+  Port(dlg).GoBack();
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(dlg.m_strCurDir, "\\U Disk\\");
+  EXPECT_EQ(Port(dlg).CurrentDirectory(), "\\U Disk\\");
 }
 
 // ---------------------------------------------------------------------------
@@ -286,7 +286,7 @@ int ListingRequests(dotlink::sim::CEmulatedBridge& display) {
 
 // Row 0 is current, the only row selected, and the list has the focus.
 void ExpectRowZeroFocused(const CDotlinkDlg& dlg) {
-  QTreeWidget* list = dlg.m_listFiles;
+  QTreeWidget* list = Port(dlg).List();
   ASSERT_NE(list->currentItem(), nullptr);
   EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
   const QList<QTreeWidgetItem*> selected = list->selectedItems();
@@ -306,12 +306,12 @@ TEST_F(CDialogTest, DirectoriesShownBeforeComeBackAtOnceWithoutARequest) {
   const Rows_t uDisk = {"directory|BOOKS", "file|README.TXT"};
   const Rows_t books = {"directory|..", "file|STORY.BRL", "file|CHAPTER1.TXT"};
   const auto backspace = [](CDotlinkDlg& dlg) {
-    QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+    QTest::keyClick(Port(dlg).List(), Qt::Key_Backspace);
   };
   const auto enterOnRow = [](int row) {
     return [row](CDotlinkDlg& dlg) {
-      dlg.m_listFiles->setCurrentItem(dlg.m_listFiles->topLevelItem(row));
-      QTest::keyClick(dlg.m_listFiles, Qt::Key_Return);
+      Port(dlg).List()->setCurrentItem(Port(dlg).List()->topLevelItem(row));
+      QTest::keyClick(Port(dlg).List(), Qt::Key_Return);
     };
   };
   const Case cases[] = {
@@ -319,7 +319,7 @@ TEST_F(CDialogTest, DirectoriesShownBeforeComeBackAtOnceWithoutARequest) {
       {"Enter on \"..\"", {"U Disk", "BOOKS"}, enterOnRow(0), "\\U Disk\\", uDisk},
       {"Go Back",
        {"U Disk", "BOOKS"},
-       [](CDotlinkDlg& dlg) { dlg.m_hGoBack->click(); },
+       [](CDotlinkDlg& dlg) { Port(dlg).GoBackButton()->click(); },
        "\\U Disk\\",
        uDisk},
       {"Backspace to the top level",
@@ -352,11 +352,11 @@ TEST_F(CDialogTest, DirectoriesShownBeforeComeBackAtOnceWithoutARequest) {
 
     c.act(dlg);
     // Shown inside the key's own handling: no "Opening...", no request.
-    EXPECT_FALSE(dlg.IsBusy());
+    EXPECT_FALSE(Port(dlg).IsBusy());
     EXPECT_EQ(Rows(), c.rowsAfter);
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     EXPECT_EQ(PathBox(), c.directoryAfter);
-    EXPECT_EQ(dlg.PathBoxText(), c.directoryAfter);
+    EXPECT_EQ(Port(dlg).PathBoxText(), c.directoryAfter);
     ExpectRowZeroFocused(dlg);
     Drain();
     EXPECT_EQ(ListingRequests(display), before);
@@ -391,7 +391,7 @@ TEST_F(CDialogTest, OnlyListingsThatShowRowsAreKept) {
     PostResult(WM_DEV_LISTED, c.reply.empty() ? nullptr : c.reply.data(),
                static_cast<LPARAM>(c.reply.size()));
     Drain();
-    m_dlg->GoBack();
+    Port(*m_dlg).GoBack();
     const int before = ListingRequests(display);
     Open("BOOKS");
     EXPECT_EQ(ListingRequests(display) - before, c.requestsOnReturn);
@@ -427,12 +427,12 @@ TEST_F(CFolderDisplayTest, F5ListsTheDirectoryAnewWithOneRequest) {
   Open("U Disk");
   Open("BOOKS");
   WriteFile("NOTES.TXT");
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+  QTest::keyClick(Port(dlg).List(), Qt::Key_Backspace);
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|README.TXT"}));  // as kept
 
   const int before = ListingRequests(display);
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_F5);
-  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  QTest::keyClick(Port(dlg).List(), Qt::Key_F5);
+  EXPECT_EQ(Port(dlg).RowKind(0), "Opening...");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(ListingRequests(display), before + 1);
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|NOTES.TXT", "file|README.TXT"}));
@@ -440,7 +440,7 @@ TEST_F(CFolderDisplayTest, F5ListsTheDirectoryAnewWithOneRequest) {
   ExpectRowZeroFocused(dlg);
 
   Open("BOOKS");
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_Backspace);
+  QTest::keyClick(Port(dlg).List(), Qt::Key_Backspace);
   EXPECT_EQ(ListingRequests(display), before + 1);
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|NOTES.TXT", "file|README.TXT"}));
 }
@@ -460,8 +460,13 @@ TEST_F(CDialogTest, F5OnlyListsWhenConnectedAndIdle) {
   const Case cases[] = {
       {"in the list", nothing, false, 1, uDisk},
       {"in the path box", nothing, true, 1, uDisk},
-      {"while a listing is out", [](CDotlinkDlg& dlg) { dlg.RefreshList(); }, false, 1, uDisk},
-      {"after Close", [](CDotlinkDlg& dlg) { dlg.OnBnClickedClose(); }, false, 0, {"Closed!|"}},
+      {"while a listing is out", [](CDotlinkDlg& dlg) { Port(dlg).RefreshList(); }, false, 1,
+       uDisk},
+      {"after Close",
+       [](CDotlinkDlg& dlg) { Port(dlg).OnBnClickedClose(); },
+       false,
+       0,
+       {"Closed!|"}},
   };
   dotlink::sim::CEmulatedBridge& display = AddDisplay();
   for (const Case& c : cases) {
@@ -472,7 +477,7 @@ TEST_F(CDialogTest, F5OnlyListsWhenConnectedAndIdle) {
     Open("U Disk");
     const int before = ListingRequests(display);
     c.before(dlg);
-    QWidget* target = c.inPathBox ? static_cast<QWidget*>(dlg.m_hCurDir) : dlg.m_listFiles;
+    QWidget* target = c.inPathBox ? static_cast<QWidget*>(Port(dlg).PathEdit()) : Port(dlg).List();
     QTest::keyClick(target, Qt::Key_F5);
     ASSERT_TRUE(Settle());
     Drain();
@@ -489,11 +494,12 @@ TEST_F(CDialogTest, ANewConnectionListsEverythingAnew) {
     std::function<void(CDotlinkDlg&, dotlink::sim::CEmulatedBridge&)> end;
   };
   const Case cases[] = {
-      {"Close", [](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge&) { dlg.m_hClose->click(); }},
+      {"Close",
+       [](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge&) { Port(dlg).CloseButton()->click(); }},
       // A listing the worker posted just before Close arrives after it.
       {"Close with a listing on its way",
        [this](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge&) {
-         dlg.m_hClose->click();
+         Port(dlg).CloseButton()->click();
          const std::vector<std::uint8_t> late = ListingReply(Record(0x20, "OLD     TXT"));
          PostResult(WM_DEV_LISTED, late.data(), static_cast<LPARAM>(late.size()));
          Drain();
@@ -501,7 +507,7 @@ TEST_F(CDialogTest, ANewConnectionListsEverythingAnew) {
       {"connection lost",
        [this](CDotlinkDlg& dlg, dotlink::sim::CEmulatedBridge& display) {
          display.Unplug();
-         dlg.RefreshList();
+         Port(dlg).RefreshList();
          ASSERT_TRUE(Settle());
          EXPECT_EQ(Rows(), (Rows_t{"Not Open!|", "The display was unplugged.|"}));
          display.Replug();
@@ -516,7 +522,7 @@ TEST_F(CDialogTest, ANewConnectionListsEverythingAnew) {
     Open("BOOKS");
     c.end(dlg, display);
     const int before = ListingRequests(display);
-    dlg.m_hConnect->click();
+    Port(dlg).ConnectButton()->click();
     ASSERT_TRUE(Settle());
     Open("U Disk");
     Open("BOOKS");
@@ -537,7 +543,7 @@ TEST_F(CTransferTest, APasteListsItsDirectoryAnew) {
   m_files.openPath = m_folder.filePath(QStringLiteral("NEW.TXT"));
   WriteLocal(m_files.openPath, "new");
   const int before = ListingRequests(display);
-  dlg.m_hPasteFromPc->click();
+  Port(dlg).PasteFromPcButton()->click();
   ASSERT_TRUE(Settle());
   ASSERT_EQ(m_boxes.asked.back().text, "Paste file successfully!");
   EXPECT_EQ(ListingRequests(display), before + 1);

@@ -48,14 +48,13 @@ class CClipboardTest : public CTransferTest {
 TEST_F(CClipboardTest, CopyLeavesTheFileAndPublishesIt) {
   CDotlinkDlg& dlg = BrowseUDisk();
   Select("BOOK.TXT");
-  dlg.CopyToClipboard();
-  EXPECT_EQ(dlg.m_strClipName, "BOOK.TXT");
-  EXPECT_EQ(dlg.m_strDevFile, "\\U Disk\\BOOK.TXT");
-  ASSERT_TRUE(dlg.IsTimerRunning(kClipCopyTimer));
-  for (int tick = 0; tick < 19; ++tick) dlg.OnTimer(kClipCopyTimer);
-  EXPECT_EQ(dlg.RowKind(0), "Copying to Clipboard...90%");
-  dlg.OnTimer(kClipCopyTimer);
-  EXPECT_FALSE(dlg.IsTimerRunning(kClipCopyTimer));
+  Port(dlg).CopyToClipboard();
+  EXPECT_EQ(Port(dlg).RequestPath(), "\\U Disk\\BOOK.TXT");
+  ASSERT_TRUE(Port(dlg).IsTimerRunning(kClipCopyTimer));
+  for (int tick = 0; tick < 19; ++tick) Port(dlg).OnTimer(kClipCopyTimer);
+  EXPECT_EQ(Port(dlg).RowKind(0), "Copying to Clipboard...90%");
+  Port(dlg).OnTimer(kClipCopyTimer);
+  EXPECT_FALSE(Port(dlg).IsTimerRunning(kClipCopyTimer));
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "Copy to clipboard successfully!");
   EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -73,10 +72,10 @@ TEST_F(CClipboardTest, CopyLeavesTheFileAndPublishesIt) {
 TEST_F(CClipboardTest, CopyNeedsAConnectionAndAFileRow) {
   CDotlinkDlg& dlg = BrowseUDisk();
   Select("BOOK.TXT");
-  dlg.OnBnClickedClose();
-  dlg.CopyToClipboard();
-  EXPECT_FALSE(dlg.IsBusy());
-  EXPECT_FALSE(dlg.IsTimerRunning(kClipCopyTimer));
+  Port(dlg).OnBnClickedClose();
+  Port(dlg).CopyToClipboard();
+  EXPECT_FALSE(Port(dlg).IsBusy());
+  EXPECT_FALSE(Port(dlg).IsTimerRunning(kClipCopyTimer));
 }
 
 // The name comes from the display: only one plain file name is written,
@@ -90,14 +89,13 @@ TEST_F(CClipboardTest, CopyTakesOnlyASafeNameFromTheDisplay) {
       {"GOOD.TXT", true}, {"..", false},      {".", false},
       {"", false},        {"A/B.TXT", false}, {"../../ESCAPE.TXT", false},
   };
-  CDotlinkDlg& dlg = BrowseUDisk();
+  BrowseUDisk();
   const std::uint8_t reply[] = {0xFF, 0xFF, 0x00, 'o', 'k'};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_boxes.asked.clear();
-    dlg.m_strClipName = c.name;
-    dlg.StartTransfer(kStatusClipCopying, kClipCopyTimer);
-    PostResult(WM_DEV_CLIPCOPIED, reply, sizeof reply);
+    StartSingle(ETransferKind::ClipCopy, c.name);
+    PostResult(WM_DEV_COPIED, reply, sizeof reply);
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text,
               c.accepted ? "Copy to clipboard successfully!" : "Copy to Clipboard error!");
@@ -142,7 +140,7 @@ TEST_F(CClipboardTest, PasteTakesTheFirstUsableFile) {
     SCOPED_TRACE(c.name);
     m_boxes.asked.clear();
     CopyFiles(c.files);
-    dlg.PasteFromClipboard();
+    Port(dlg).PasteFromClipboard();
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text, c.message);
     if (c.pasted != nullptr) {
@@ -180,12 +178,12 @@ TEST_F(CClipboardTest, PasteNeedsFilesAndAShownDirectory) {
     } else {
       CopyFiles({QStringLiteral("A.TXT")});
     }
-    if (state == State::Busy) dlg.RefreshList();
-    if (state == State::Disconnected) dlg.OnBnClickedClose();
+    if (state == State::Busy) Port(dlg).RefreshList();
+    if (state == State::Disconnected) Port(dlg).OnBnClickedClose();
     const Rows_t before = Rows();
-    dlg.PasteFromClipboard();
+    Port(dlg).PasteFromClipboard();
     EXPECT_EQ(Rows(), before);
-    EXPECT_FALSE(dlg.IsTimerRunning(kPasteTimer));
+    EXPECT_FALSE(Port(dlg).IsTimerRunning(kPasteTimer));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(m_boxes.asked.empty());
     EXPECT_EQ(DisplayFile("A.TXT"), "<missing>");

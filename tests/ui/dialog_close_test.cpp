@@ -59,10 +59,10 @@ void CloseBy(CDotlinkDlg& dlg, EClose how) {
       EXPECT_FALSE(dlg.close());
       break;
     case EClose::Signal:
-      dlg.CloseForSignal();
+      Port(dlg).CloseForSignal();
       break;
     case EClose::CloseCommand:
-      dlg.m_hClose->click();
+      Port(dlg).CloseButton()->click();
       break;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
     WriteLocal(m_files.openPath, content);
     m_boxes.asked.clear();
     m_gated.ArmWrite(kReportsBeforeTheGate);
-    dlg.m_hPasteFromPc->click();
+    Port(dlg).PasteFromPcButton()->click();
     ASSERT_TRUE(m_gated.WaitUntilBlocked());
     // Should a close wait for the worker on this thread, the gate opens
     // after a while all the same, so the test fails instead of hanging.
@@ -116,12 +116,12 @@ TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
       ADD_FAILURE() << "the dialog ended during the paste; the display holds "
                     << (DisplayFile(name) == content ? "the whole file" : "a cut file");
     } else {
-      EXPECT_EQ(dlg.RowKind(0), c.waitingRow);
+      EXPECT_EQ(Port(dlg).RowKind(0), c.waitingRow);
       Drain();  // announcements are made once the event that moved the focus is handled
       EXPECT_EQ(m_announcer.announced.empty() ? std::string() : m_announcer.announced.back(),
                 c.waitingRow);
-      EXPECT_TRUE(dlg.IsBusy());
-      EXPECT_TRUE(dlg.IsClosePending());
+      EXPECT_TRUE(Port(dlg).IsBusy());
+      EXPECT_TRUE(Port(dlg).IsClosePending());
       // Asking again changes nothing and asks nothing more.
       const std::size_t asked = m_boxes.asked.size();
       EXPECT_EQ(asked, c.how == EClose::Window ? 1u : 0u);
@@ -130,21 +130,21 @@ TEST_F(CCloseDuringTransferTest, APasteUnderWayEndsWholeBeforeTheWindowCloses) {
         EXPECT_EQ(m_boxes.asked.size(), asked);
       }
       Drain();
-      EXPECT_EQ(dlg.RowKind(0), c.waitingRow);
+      EXPECT_EQ(Port(dlg).RowKind(0), c.waitingRow);
 
       m_gated.Release();
       if (c.how == EClose::CloseCommand) {
         // Disconnected once the display has the file, after its outcome.
-        EXPECT_TRUE(PumpUntil([&] { return dlg.RowKind(0) == "Closed!"; }));
+        EXPECT_TRUE(PumpUntil([&] { return Port(dlg).RowKind(0) == "Closed!"; }));
         EXPECT_EQ(m_boxes.asked.empty() ? QString() : m_boxes.asked[0].text,
                   "Paste file successfully!");
-        EXPECT_TRUE(dlg.m_hConnect->isEnabled());
+        EXPECT_TRUE(Port(dlg).ConnectButton()->isEnabled());
       } else {
         // Closed once the display has the file, with no message in the way.
         EXPECT_TRUE(PumpUntil([&] { return dlg.result() == IDCANCEL; }));
         EXPECT_EQ(m_boxes.asked.size(), asked);
       }
-      EXPECT_FALSE(dlg.IsClosePending());
+      EXPECT_FALSE(Port(dlg).IsClosePending());
       EXPECT_TRUE(DisplayFile(name) == content) << "the display holds a cut file";
       m_dlg.reset();
     }
@@ -161,11 +161,11 @@ TEST_F(CCloseDuringTransferTest, ACopyUnderWayDoesNotHoldTheClose) {
   m_files.savePath = m_folder.filePath(QStringLiteral("BOOK.TXT"));
   Select("BOOK.TXT");
   m_gated.ArmRead();
-  dlg.m_hCopyToPc->click();
+  Port(dlg).CopyToPcButton()->click();
   ASSERT_TRUE(m_gated.WaitUntilBlocked());
   EXPECT_TRUE(dlg.close());
   EXPECT_EQ(dlg.result(), IDCANCEL);
-  EXPECT_FALSE(dlg.IsClosePending());
+  EXPECT_FALSE(Port(dlg).IsClosePending());
   m_gated.Release();
   m_dlg.reset();
   EXPECT_FALSE(QFileInfo::exists(m_files.savePath));
@@ -194,15 +194,15 @@ TEST_F(CCloseDuringTransferTest, ABatchEndsAfterTheFileUnderWay) {
     m_files.openPaths = files;
     m_boxes.asked.clear();
     m_gated.ArmWrite(kReportsBeforeTheGate);
-    dlg.OnBnClickedPasteFromPc();
+    Port(dlg).OnBnClickedPasteFromPc();
     ASSERT_TRUE(m_gated.WaitUntilBlocked());
     CloseBy(dlg, how);
-    EXPECT_TRUE(dlg.IsClosePending());
+    EXPECT_TRUE(Port(dlg).IsClosePending());
     m_gated.Release();
     const std::string first = "FIRST" + std::to_string(run) + ".TXT";
     const std::string second = "SECOND" + std::to_string(run) + ".TXT";
     if (how == EClose::CloseCommand) {
-      EXPECT_TRUE(PumpUntil([&] { return dlg.RowKind(0) == "Closed!"; }));
+      EXPECT_TRUE(PumpUntil([&] { return Port(dlg).RowKind(0) == "Closed!"; }));
       ASSERT_EQ(m_boxes.asked.size(), 1u);
       EXPECT_EQ(m_boxes.asked[0].text, "1 file pasted, stopped, 2 not started.");
     } else {

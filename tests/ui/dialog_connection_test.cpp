@@ -36,15 +36,15 @@ class CConnectionTest : public CTransferTest {
     EXPECT_TRUE(Has(rows[1], words)) << rows[1];
     const std::string reason = rows[1].substr(0, rows[1].size() - 1);  // without "|"
     EXPECT_EQ(m_announcer.announced, Names{std::string(status) + " " + reason});
-    EXPECT_TRUE(m_dlg->m_listFiles->hasFocus());
-    EXPECT_EQ(m_dlg->SelectionMark(), 0);
-    EXPECT_FALSE(m_dlg->IsBusy());
-    EXPECT_TRUE(m_dlg->m_hConnect->isEnabled());
-    EXPECT_FALSE(m_dlg->m_hGoBack->isEnabled());
+    EXPECT_TRUE(Port(*m_dlg).List()->hasFocus());
+    EXPECT_EQ(Port(*m_dlg).SelectionMark(), 0);
+    EXPECT_FALSE(Port(*m_dlg).IsBusy());
+    EXPECT_TRUE(Port(*m_dlg).ConnectButton()->isEnabled());
+    EXPECT_FALSE(Port(*m_dlg).GoBackButton()->isEnabled());
     // The reason is no file: nothing takes it as one.
-    EXPECT_EQ(m_dlg->RowKind(1), rows[1].substr(0, rows[1].size() - 1));
-    QTest::keyClick(m_dlg->m_listFiles, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(m_dlg->SelectedRows().empty());
+    EXPECT_EQ(Port(*m_dlg).RowKind(1), rows[1].substr(0, rows[1].size() - 1));
+    QTest::keyClick(Port(*m_dlg).List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(Port(*m_dlg).SelectedRows().empty());
     Drain();
     EXPECT_EQ(m_announcer.announced.size(), 1u);  // Ctrl+A said nothing
   }
@@ -157,9 +157,9 @@ TEST_P(CLostTest, SaysWhy) {
   }
   m_announcer.announced.clear();
   if (c.listing) {
-    dlg.RefreshList();
+    Port(dlg).RefreshList();
   } else {
-    dlg.CopyToClipboard();
+    Port(dlg).CopyToClipboard();
   }
   ASSERT_TRUE(Settle());
   Drain();
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 // comes in after it.
 TEST_F(CConnectionTest, CloseNeedsNoReason) {
   CDotlinkDlg& dlg = BrowseUDisk();
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   EXPECT_EQ(Rows(), Rows_t{"Closed!|"});
   PostResult(WM_DEV_LISTED, nullptr, -1);
   Drain();
@@ -202,7 +202,7 @@ class CWatchTest : public CConnectionTest {
   // The watch's next look, a second after the last.
   void Look() {
     m_clock.Advance(dotlink::Ms(kBridgeWatchPeriodMs));
-    m_dlg->OnTimer(kBridgeWatchTimer);
+    Port(*m_dlg).OnTimer(kBridgeWatchTimer);
   }
   std::uint64_t BytesSent(std::size_t bridge) {
     return m_bridges.Bridge(bridge).Counters().bytesReceived;
@@ -233,13 +233,13 @@ TEST_F(CWatchTest, ADisplayPluggedInIsConnectedWithinTwoSeconds) {
   const dotlink::TimeNs connectedAt = m_clock.Now() + dotlink::Ms(kBridgeWatchPeriodMs);
   Look();  // finds it again: connects
   EXPECT_LE(connectedAt - plugged, dotlink::Ms(2000));
-  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  EXPECT_EQ(Port(dlg).RowKind(0), "Opening...");
   ASSERT_TRUE(Settle());
   Drain();
   EXPECT_EQ(Rows(), (Rows_t{"directory|U Disk", "directory|SD Card"}));
   EXPECT_EQ(m_announcer.announced, (Names{"Opening...", "directory U Disk"}));
-  EXPECT_EQ(dlg.SelectionMark(), 0);
-  EXPECT_FALSE(dlg.m_hConnect->isEnabled());
+  EXPECT_EQ(Port(dlg).SelectionMark(), 0);
+  EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
 
   // Connected and idle: the looks send nothing.
   const std::uint64_t sent = BytesSent(0);
@@ -279,7 +279,7 @@ TEST_F(CWatchTest, ABridgeThatDoesNotAnswerIsNotProbedAgainUntilReplugged) {
   EXPECT_GT(BytesSent(0), probed);
 
   const std::uint64_t again = BytesSent(0);
-  dlg.m_hConnect->click();
+  Port(dlg).ConnectButton()->click();
   ASSERT_TRUE(Settle());
   EXPECT_GT(BytesSent(0), again);
 }
@@ -288,7 +288,7 @@ TEST_F(CWatchTest, ABridgeThatDoesNotAnswerIsNotProbedAgainUntilReplugged) {
 TEST_F(CWatchTest, CloseStaysClosed) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   for (int look = 0; look < 3; ++look) Look();
   EXPECT_EQ(Rows(), Rows_t{"Closed!|"});
 }
@@ -307,7 +307,7 @@ TEST_F(CWatchTest, ADisplayPulledOutIsNoticedAtTheNextLook) {
   Look();
   Drain();
   ExpectDisconnected("Closed!", "The display was unplugged.");
-  EXPECT_EQ(dlg.m_thread.GetThreadId(), 0u);
+  EXPECT_EQ(Port(dlg).Worker().GetThreadId(), 0u);
 
   m_announcer.announced.clear();
   m_bridges.PlugIn(0);
@@ -325,11 +325,11 @@ TEST_F(CWatchTest, TheWatchWaitsForARequestAndForAQuestion) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   Open("U Disk");
-  dlg.StartTransfer(kStatusCopying, kCopyTimer);  // busy, no request out
+  StartSingle(ETransferKind::CopyToPc);  // busy, no request out
   m_bridges.Unplug(0);
   Look();
-  EXPECT_EQ(dlg.RowKind(0), "Copying...");
-  dlg.OnBnClickedClose();
+  EXPECT_EQ(Port(dlg).RowKind(0), "Copying...");
+  Port(dlg).OnBnClickedClose();
 
   m_bridges.PlugIn(0);
   QMessageBox question(QMessageBox::Question, QStringLiteral("q"), QStringLiteral("q"));
@@ -359,19 +359,19 @@ TEST_F(CWatchTest, PlugEventsReplaceTheLookEverySecond) {
   ASSERT_TRUE(Settle());
   Drain();
   EXPECT_EQ(Rows()[0], "Not Open!|");
-  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
+  EXPECT_EQ(Port(dlg).TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
 
   m_announcer.announced.clear();
   usb.PlugIn(0);
   Drain();  // the event's look finds it
   EXPECT_EQ(Rows()[0], "Not Open!|");
-  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchPeriodMs);
+  EXPECT_EQ(Port(dlg).TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchPeriodMs);
   Look();  // the bridge has settled: connects
-  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  EXPECT_EQ(Port(dlg).RowKind(0), "Opening...");
   ASSERT_TRUE(Settle());
   Drain();
   EXPECT_EQ(Rows()[0], "directory|U Disk");
-  EXPECT_EQ(dlg.TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
+  EXPECT_EQ(Port(dlg).TimerPeriodMs(kBridgeWatchTimer), kBridgeWatchBesideEventsMs);
 
   m_announcer.announced.clear();
   usb.Unplug(0);

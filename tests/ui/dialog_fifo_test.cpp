@@ -17,7 +17,7 @@ TEST_F(CTransferTest, PasteFromPcOfAFifoFailsAndTheWindowStillCloses) {
   m_files.openPath = m_folder.filePath(QStringLiteral("PIPE.TXT"));
   const std::string fifo = m_files.openPath.toStdString();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  dlg.OnBnClickedPasteFromPc();
+  Port(dlg).OnBnClickedPasteFromPc();
   EXPECT_EQ(m_files.openAsked, 1);
   const bool told = UntilAsked(1);
   if (!told) {
@@ -33,7 +33,7 @@ TEST_F(CTransferTest, PasteFromPcOfAFifoFailsAndTheWindowStillCloses) {
   EXPECT_EQ(DisplayFile("PIPE.TXT"), "<missing>");
   // Alt+F4 and Yes: the dialog ends, and with it the worker.
   m_boxes.answer = IDYES;
-  EXPECT_TRUE(dlg.OnClose());
+  EXPECT_TRUE(Port(dlg).OnClose());
   m_dlg.reset();
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -27,7 +28,9 @@
 #include "base/clock.h"
 #include "hiduart/hid_device.h"
 #include "sim/emulated_bridges.h"
+#include "tests/ui/dialog_test_port.h"
 #include "tests/ui/pump_events.h"
+#include "ui/clipboard/private_temp_dir.h"
 #include "ui/dialog/accessibility.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_dialogs.h"
@@ -170,8 +173,8 @@ class CDialogTest : public ::testing::Test {
   // Builds the dialog and runs its start (which connects at once).
   CDotlinkDlg& Start() {
     m_dlg = std::make_unique<CDotlinkDlg>();
-    m_boxes.list = m_dlg->m_listFiles;
-    m_dlg->OnInitDialog();
+    m_boxes.list = Port(*m_dlg).List();
+    Port(*m_dlg).OnInitDialog();
     return *m_dlg;
   }
 
@@ -184,7 +187,7 @@ class CDialogTest : public ::testing::Test {
   }
   // Until no request is outstanding.
   bool Settle() {
-    return PumpUntil([this] { return !m_dlg->IsBusy(); });
+    return PumpUntil([this] { return !Port(*m_dlg).IsBusy(); });
   }
   // Handles everything already posted, without waiting for more.
   void Drain() {
@@ -195,14 +198,14 @@ class CDialogTest : public ::testing::Test {
   CDotlinkDlg& StartBrowsing() {
     CDotlinkDlg& dlg = Start();
     EXPECT_TRUE(Settle());
-    EXPECT_EQ(dlg.RowKind(0), "directory");
+    EXPECT_EQ(Port(dlg).RowKind(0), "directory");
     return dlg;
   }
   // Opens the directory row called `name` and waits for its listing.
   void Open(const std::string& name) {
-    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
-      if (m_dlg->RowName(row) == name) {
-        m_dlg->OpenRow(row);
+    for (int row = 0; row < Port(*m_dlg).List()->topLevelItemCount(); ++row) {
+      if (Port(*m_dlg).RowName(row) == name) {
+        Port(*m_dlg).OpenRow(row);
         ASSERT_TRUE(Settle());
         return;
       }
@@ -211,9 +214,9 @@ class CDialogTest : public ::testing::Test {
   }
   // Puts the list's focus (and selection mark) on the row called `name`.
   void Select(const std::string& name) {
-    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
-      if (m_dlg->RowName(row) == name) {
-        m_dlg->m_listFiles->setCurrentItem(m_dlg->m_listFiles->topLevelItem(row));
+    for (int row = 0; row < Port(*m_dlg).List()->topLevelItemCount(); ++row) {
+      if (Port(*m_dlg).RowName(row) == name) {
+        Port(*m_dlg).List()->setCurrentItem(Port(*m_dlg).List()->topLevelItem(row));
         return;
       }
     }
@@ -221,19 +224,51 @@ class CDialogTest : public ::testing::Test {
   }
   // Posts a result to the dialog as the worker would.
   void PostResult(UINT message, const void* buffer, LPARAM value) {
-    ASSERT_TRUE(PostMessageA(m_dlg->m_hWnd, message, reinterpret_cast<WPARAM>(buffer), value));
+    ASSERT_TRUE(
+        PostMessageA(Port(*m_dlg).Window(), message, reinterpret_cast<WPARAM>(buffer), value));
+  }
+
+  // A transfer of one file as its command starts it, but without its
+  // request: the test posts the result. A copy takes the file `name` of the
+  // directory shown (to the PC: into the system's temporary folder); a paste
+  // the local file `name`.
+  void StartSingle(ETransferKind kind, const std::string& name = "BOOK.TXT") {
+    CDotlinkDlgTestPort port = Port(*m_dlg);
+    const std::string directory = port.CurrentDirectory();
+    switch (kind) {
+      case ETransferKind::CopyToPc:
+        port.StartWithoutRequest(
+            dotlink::CTransferBatch::CopyFile(
+                directory + name,
+                QDir::temp().filePath(QStringLiteral("dotlink_dialog_test_copy")).toStdString(),
+                false),
+            kind);
+        break;
+      case ETransferKind::ClipCopy: {
+        std::string privateDir;
+        ASSERT_TRUE(PrivateTempDir(&privateDir));
+        port.StartWithoutRequest(
+            dotlink::CTransferBatch::Copy({{name, false}}, directory, privateDir, false,
+                                          dotlink::ENewFileMode::Private),
+            kind);
+        break;
+      }
+      case ETransferKind::Paste:
+        port.StartWithoutRequest(dotlink::CTransferBatch::Paste({name}, directory, {}), kind);
+        break;
+    }
   }
 
   // The rows as "kind|name" (name as shown).
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int row = 0; row < m_dlg->m_listFiles->topLevelItemCount(); ++row) {
-      const QTreeWidgetItem* item = m_dlg->m_listFiles->topLevelItem(row);
+    for (int row = 0; row < Port(*m_dlg).List()->topLevelItemCount(); ++row) {
+      const QTreeWidgetItem* item = Port(*m_dlg).List()->topLevelItem(row);
       rows.push_back((item->text(0) + QLatin1Char('|') + item->text(1)).toStdString());
     }
     return rows;
   }
-  QString PathBox() const { return m_dlg->m_hCurDir->text(); }
+  QString PathBox() const { return Port(*m_dlg).PathEdit()->text(); }
 
   dotlink::CVirtualClock m_clock;
   dotlink::CScopedClock m_scopedClock{m_clock};

@@ -92,7 +92,7 @@ TEST_F(CHoldUpTest, CtrlVHeldBeforeTheLastPiece) {
     m_boxes.answer = IDYES;  // the name is there after the first case
     Hold(CMD_WRITE_UDISK, false, kPasteBytes - 10, Ms(45), c.times);
     CopyFileToClipboard(QStringLiteral("HOLDUP.TXT"));
-    dlg.PasteFromClipboard();
+    Port(dlg).PasteFromClipboard();
     ASSERT_TRUE(PumpUntil(
         [&] { return !m_boxes.asked.empty() && m_boxes.asked.back().caption != "please choice"; }));
     EXPECT_EQ(m_boxes.asked.back().text, c.text);
@@ -123,7 +123,7 @@ TEST_F(CHoldUpTest, CtrlCAndCopyToPcHeldInTheMiddleOfTheReply) {
     Hold(CMD_UDISK_READ_RESULT, true, kReplyBytes / 2, Ms(100), times);
     m_files.savePath = saved;
     Select("HOLDUP.TXT");
-    dlg.m_hCopyToPc->click();
+    Port(dlg).CopyToPcButton()->click();
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text,
               whole ? "Copy file successfully!"
@@ -140,7 +140,7 @@ TEST_F(CHoldUpTest, CtrlCAndCopyToPcHeldInTheMiddleOfTheReply) {
     QGuiApplication::clipboard()->clear();
     Hold(CMD_UDISK_READ_RESULT, true, kReplyBytes / 2, Ms(100), times);
     Select("HOLDUP.TXT");
-    dlg.CopyToClipboard();
+    Port(dlg).CopyToClipboard();
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text,
               whole ? "Copy to clipboard successfully!"

@@ -32,13 +32,13 @@ class CKeysTest : public CTransferTest {
   QWidget* Target(Where where) const {
     switch (where) {
       case Where::List:
-        return m_dlg->m_listFiles;
+        return Port(*m_dlg).List();
       case Where::Viewport:
-        return m_dlg->m_listFiles->viewport();
+        return Port(*m_dlg).List()->viewport();
       case Where::Connect:
-        return m_dlg->m_hConnect;
+        return Port(*m_dlg).ConnectButton();
       case Where::PathBox:
-        return m_dlg->m_hCurDir;
+        return Port(*m_dlg).PathEdit();
     }
     return nullptr;
   }
@@ -129,7 +129,7 @@ TEST_F(CKeysTest, CtrlCCopiesOncePerChord) {
     for (int step = 0; step < static_cast<int>(c.keys.size()); ++step) {
       Select("BOOK.TXT");
       Send(c.keys[step]);
-      if (dlg.IsBusy()) copiedAt.push_back(step);
+      if (Port(dlg).IsBusy()) copiedAt.push_back(step);
       // A copy that started runs to its end before the next key.
       ASSERT_TRUE(Settle());
     }
@@ -156,9 +156,9 @@ TEST_F(CKeysTest, CtrlVPastesFromTheClipboard) {
   QGuiApplication::clipboard()->setMimeData(mime);
 
   Send({{Act::Down, Qt::Key_V}, {Act::Up, Qt::Key_V}});
-  EXPECT_FALSE(dlg.IsBusy());
+  EXPECT_FALSE(Port(dlg).IsBusy());
   Send({{Act::Down, Qt::Key_Control}, {Act::Down, Qt::Key_V}, {Act::Up, Qt::Key_V}});
-  EXPECT_EQ(dlg.RowKind(0), "pasting...");
+  EXPECT_EQ(Port(dlg).RowKind(0), "pasting...");
   Send({Act::Up, Qt::Key_Control});
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "Paste file successfully!");
@@ -190,9 +190,9 @@ TEST_F(CKeysTest, SpaceChordsRunTheFileDialogCommands) {
     Open("U Disk");
     Select("BOOK.TXT");
     if (!c.connected) {
-      dlg.OnBnClickedClose();
+      Port(dlg).OnBnClickedClose();
       // Still a directory shown, so only the button's state stops V.
-      ASSERT_GE(dlg.m_strCurDir.size(), 2u);
+      ASSERT_GE(Port(dlg).CurrentDirectory().size(), 2u);
     }
     Send({{Act::Down, Qt::Key_Space},
           {Act::Down, c.letter},
@@ -201,7 +201,7 @@ TEST_F(CKeysTest, SpaceChordsRunTheFileDialogCommands) {
     EXPECT_EQ(m_files.saveAsked, c.saveAsked);
     EXPECT_EQ(m_files.openAsked, c.openAsked);
     // Space made no clipboard chord of it.
-    EXPECT_FALSE(dlg.IsBusy());
+    EXPECT_FALSE(Port(dlg).IsBusy());
   }
 }
 
@@ -235,12 +235,12 @@ TEST_F(CKeysTest, EnterOpensInTheListAndConnectsOnConnect) {
     if (c.connected) {
       Select(c.selected);
     } else {
-      dlg.OnBnClickedClose();
+      Port(dlg).OnBnClickedClose();
     }
     Send({{Act::Down, Qt::Key_Return, c.down}, {Act::Up, Qt::Key_Return, c.up}});
     ASSERT_TRUE(Settle());
-    EXPECT_FALSE(dlg.m_hConnect->isEnabled());
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     EXPECT_EQ(dlg.result(), 0);  // never closed
   }
 }
@@ -270,15 +270,15 @@ TEST_F(CKeysTest, BackspaceGoesUpOnlyWhileConnected) {
     dlg.show();
     Open("U Disk");
     Open("BOOKS");
-    if (!c.connected) dlg.OnBnClickedClose();
+    if (!c.connected) Port(dlg).OnBnClickedClose();
     const Rows_t before = Rows();
     Send({{Act::Down, c.key, c.where}, {Act::Up, c.key, c.where}});
     if (!c.connected || c.key == Qt::Key_Escape) {
-      EXPECT_FALSE(dlg.IsBusy());
+      EXPECT_FALSE(Port(dlg).IsBusy());
       EXPECT_EQ(Rows(), before);
     }
     ASSERT_TRUE(Settle());
-    EXPECT_EQ(dlg.m_strCurDir, c.directoryAfter);
+    EXPECT_EQ(Port(dlg).CurrentDirectory(), c.directoryAfter);
     EXPECT_TRUE(dlg.isVisible());
   }
 }
@@ -287,12 +287,12 @@ TEST_F(CKeysTest, BackspaceGoesUpOnlyWhileConnected) {
 TEST_F(CKeysTest, SpaceOnConnectPressesTheButton) {
   AddTransferDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
-  dlg.OnBnClickedClose();
-  QSignalSpy clicked(dlg.m_hConnect, &QPushButton::clicked);
+  Port(dlg).OnBnClickedClose();
+  QSignalSpy clicked(Port(dlg).ConnectButton(), &QPushButton::clicked);
   Send({{Act::Down, Qt::Key_Space, Where::Connect}, {Act::Up, Qt::Key_Space, Where::Connect}});
   EXPECT_EQ(clicked.count(), 1);
   ASSERT_TRUE(Settle());
-  EXPECT_FALSE(dlg.m_hConnect->isEnabled());
+  EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
 }
 
 // Auto-repeated key-downs set no flag, and auto-repeated releases clear

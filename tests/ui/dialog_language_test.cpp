@@ -31,7 +31,7 @@ class CLanguageTest : public CTransferTest {
     dotlink::SetUpTranslation(DOTLINK_LOCALE_TREE);
     LoadQtTranslation();
   }
-  QString Row0() const { return m_dlg->m_listFiles->topLevelItem(0)->text(0); }
+  QString Row0() const { return Port(*m_dlg).List()->topLevelItem(0)->text(0); }
 };
 
 // The texts of a window a user sees or a screen reader reads: titles,
@@ -67,31 +67,31 @@ TEST_F(CLanguageTest, GermanRowsButtonsAndQuestionsWithTheSameBehaviour) {
   UseLanguage("de");
   CDotlinkDlg& dlg = Start();
   EXPECT_EQ(Row0(), QStringLiteral("Nicht geöffnet!"));
-  EXPECT_EQ(dlg.RowKind(0), "Not Open!");
-  EXPECT_EQ(dlg.m_hConnect->text(), QStringLiteral("Verbinden"));
-  EXPECT_EQ(dlg.m_listFiles->accessibleName(), QStringLiteral("Dateien"));
+  EXPECT_EQ(Port(dlg).RowKind(0), "Not Open!");
+  EXPECT_EQ(Port(dlg).ConnectButton()->text(), QStringLiteral("Verbinden"));
+  EXPECT_EQ(Port(dlg).List()->accessibleName(), QStringLiteral("Dateien"));
 
   AddTransferDisplay();
-  dlg.OnBnClickedConnect();
+  Port(dlg).OnBnClickedConnect();
   EXPECT_EQ(Row0(), QStringLiteral("Wird geöffnet..."));
-  EXPECT_TRUE(dlg.IsBusy());
+  EXPECT_TRUE(Port(dlg).IsBusy());
   ASSERT_TRUE(Settle());
   // The rows are read in German; what they are is the same in any language.
   EXPECT_EQ(Rows(), (Rows_t{"Verzeichnis|U Disk", "Verzeichnis|SD Card"}));
-  EXPECT_EQ(dlg.RowKind(0), "directory");
-  EXPECT_EQ(RowAccessibleText(dlg.m_listFiles, 0), QStringLiteral("Verzeichnis U Disk"));
+  EXPECT_EQ(Port(dlg).RowKind(0), "directory");
+  EXPECT_EQ(RowAccessibleText(Port(dlg).List(), 0), QStringLiteral("Verzeichnis U Disk"));
   Open("U Disk");
   EXPECT_EQ(Rows(), (Rows_t{"Verzeichnis|BOOKS", "Datei|BOOK.TXT", "Datei|EMPTY.TXT"}));
 
   // A copy: the busy row keeps its percentage, and the outcome is German.
   m_files.savePath = m_folder.filePath(QStringLiteral("BOOK.TXT"));
   Select("BOOK.TXT");
-  dlg.m_hCopyToPc->click();
+  Port(dlg).CopyToPcButton()->click();
   EXPECT_EQ(Row0(), QStringLiteral("Wird kopiert..."));
-  dlg.SetProgressText(35);
+  Port(dlg).SetProgressText(35);
   EXPECT_EQ(Row0(), QStringLiteral("Wird kopiert...35%"));
-  EXPECT_EQ(dlg.RowKind(0), "Copying...35%");
-  EXPECT_TRUE(dlg.IsBusy());
+  EXPECT_EQ(Port(dlg).RowKind(0), "Copying...35%");
+  EXPECT_TRUE(Port(dlg).IsBusy());
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, QStringLiteral("Datei erfolgreich kopiert!"));
   EXPECT_EQ(m_boxes.asked[0].caption, QStringLiteral("Erfolg"));
@@ -100,7 +100,7 @@ TEST_F(CLanguageTest, GermanRowsButtonsAndQuestionsWithTheSameBehaviour) {
   // A file that cannot be written: the outcome, then the reason.
   m_files.savePath = m_folder.filePath(QStringLiteral("no-such-folder/BOOK.TXT"));
   Select("BOOK.TXT");
-  dlg.m_hCopyToPc->click();
+  Port(dlg).CopyToPcButton()->click();
   ASSERT_TRUE(UntilAsked(2));
   EXPECT_TRUE(
       m_boxes.asked[1].text.startsWith(QStringLiteral("Datei konnte nicht angelegt werden! (")))
@@ -109,13 +109,13 @@ TEST_F(CLanguageTest, GermanRowsButtonsAndQuestionsWithTheSameBehaviour) {
   ASSERT_TRUE(Settle());
 
   m_boxes.answer = IDNO;
-  EXPECT_FALSE(dlg.OnClose());
+  EXPECT_FALSE(Port(dlg).OnClose());
   ASSERT_EQ(m_boxes.asked.size(), 3u);
   EXPECT_EQ(m_boxes.asked[2].text, QStringLiteral("Wirklich beenden?"));
   EXPECT_EQ(m_boxes.asked[2].caption, QStringLiteral("Bitte wählen"));
   EXPECT_EQ(m_boxes.asked[2].buttons, MB_YESNO);
 
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   EXPECT_EQ(Row0(), QStringLiteral("Getrennt!"));
 }
 
@@ -152,7 +152,7 @@ TEST_F(CLanguageTest, EveryTextOfTheWindowComesFromTheCatalogue) {
   CDotlinkDlg& dlg = Start();
   QStringList texts = VisibleTexts(dlg);  // no display: "Not Open!"
   AddTransferDisplay();
-  dlg.OnBnClickedConnect();
+  Port(dlg).OnBnClickedConnect();
   texts << VisibleTexts(dlg);  // "Opening..."
   ASSERT_TRUE(Settle());
   texts << VisibleTexts(dlg);  // the storages
@@ -163,17 +163,17 @@ TEST_F(CLanguageTest, EveryTextOfTheWindowComesFromTheCatalogue) {
   for (const char* target : {"BOOK.TXT", "no-such-folder/BOOK.TXT"}) {
     m_files.savePath = m_folder.filePath(QString::fromLatin1(target));
     Select("BOOK.TXT");
-    dlg.m_hCopyToPc->click();
-    dlg.SetProgressText(35);
+    Port(dlg).CopyToPcButton()->click();
+    Port(dlg).SetProgressText(35);
     texts << VisibleTexts(dlg);  // busy, with its percentage
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.asked.empty(); }));
     ASSERT_TRUE(Settle());
   }
   m_boxes.answer = IDNO;
   m_files.openPath = m_folder.filePath(QStringLiteral("BOOK.TXT"));
-  dlg.m_hPasteFromPc->click();
-  dlg.OnClose();
-  dlg.OnBnClickedClose();
+  Port(dlg).PasteFromPcButton()->click();
+  Port(dlg).OnClose();
+  Port(dlg).OnBnClickedClose();
   texts << VisibleTexts(dlg);  // "Closed!"
   ASSERT_GE(m_boxes.asked.size(), 4u);
   for (const auto& question : m_boxes.asked) texts << question.text << question.caption;

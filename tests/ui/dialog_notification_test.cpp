@@ -60,10 +60,12 @@ TEST_P(CNotificationTest, ALongTransferEndedElsewhereIsNotified) {
     WriteLocal(path, std::string(size, 'n'));
     files.push_back(path.toStdString());
   }
-  dlg.PasteFiles(files);
+  Port(dlg).PasteFiles(files);
   // Ended: by its message box, or by the lost connection.
-  ASSERT_TRUE(PumpUntil(
-      [&] { return !dlg.IsBusy() && (!m_boxes.asked.empty() || dlg.m_hConnect->isEnabled()); }));
+  ASSERT_TRUE(PumpUntil([&] {
+    return !Port(dlg).IsBusy() &&
+           (!m_boxes.asked.empty() || Port(dlg).ConnectButton()->isEnabled());
+  }));
   ASSERT_TRUE(Settle());
   EXPECT_EQ(m_notifier.notes, c.notes);
 }

@@ -70,16 +70,16 @@ TEST_F(CDialogTest, ControlsCarryTheirIdsTextsAndVisibility) {
           << visible[j]->objectName().toStdString();
     }
   }
-  EXPECT_TRUE(dlg.m_hCurDir->isReadOnly());
-  EXPECT_EQ(dlg.m_hCurDir->accessibleName(), "Current directory");
-  EXPECT_EQ(dlg.m_listFiles->accessibleName(), "Files");
-  EXPECT_EQ(dlg.m_progress->minimum(), 0);
-  EXPECT_EQ(dlg.m_progress->maximum(), 100);
+  EXPECT_TRUE(Port(dlg).PathEdit()->isReadOnly());
+  EXPECT_EQ(Port(dlg).PathEdit()->accessibleName(), "Current directory");
+  EXPECT_EQ(Port(dlg).List()->accessibleName(), "Files");
+  EXPECT_EQ(Port(dlg).ProgressBar()->minimum(), 0);
+  EXPECT_EQ(Port(dlg).ProgressBar()->maximum(), 100);
 }
 
 TEST_F(CDialogTest, ListHasTwoColumnsAndSelectsOneWholeRow) {
   CDotlinkDlg& dlg = Start();
-  QTreeWidget* list = dlg.m_listFiles;
+  QTreeWidget* list = Port(dlg).List();
   ASSERT_EQ(list->columnCount(), 2);
   EXPECT_EQ(list->headerItem()->text(0), "describe");
   EXPECT_EQ(list->headerItem()->text(1), "name");
@@ -141,17 +141,19 @@ TEST_P(CStateTest, ListAndControlsMatchTheState) {
   if (state.then != Then::Nothing) {
     ASSERT_TRUE(Settle());
   }
-  if (state.then == Then::SettleAndClose) dlg.OnBnClickedClose();
+  if (state.then == Then::SettleAndClose) Port(dlg).OnBnClickedClose();
 
-  EXPECT_EQ(dlg.RowKind(0), state.row0);
-  EXPECT_EQ(dlg.m_hConnect->isEnabled(), state.connectEnabled);
-  for (QWidget* other :
-       {static_cast<QWidget*>(dlg.m_hClose), static_cast<QWidget*>(dlg.m_hGoBack),
-        static_cast<QWidget*>(dlg.m_hCopyToPc), static_cast<QWidget*>(dlg.m_hPasteFromPc),
-        static_cast<QWidget*>(dlg.m_hCurDir), static_cast<QWidget*>(dlg.m_hCancel)}) {
+  EXPECT_EQ(Port(dlg).RowKind(0), state.row0);
+  EXPECT_EQ(Port(dlg).ConnectButton()->isEnabled(), state.connectEnabled);
+  for (QWidget* other : {static_cast<QWidget*>(Port(dlg).CloseButton()),
+                         static_cast<QWidget*>(Port(dlg).GoBackButton()),
+                         static_cast<QWidget*>(Port(dlg).CopyToPcButton()),
+                         static_cast<QWidget*>(Port(dlg).PasteFromPcButton()),
+                         static_cast<QWidget*>(Port(dlg).PathEdit()),
+                         static_cast<QWidget*>(Port(dlg).CancelButton())}) {
     EXPECT_EQ(other->isEnabled(), state.othersEnabled) << other->objectName().toStdString();
   }
-  EXPECT_EQ(dlg.m_thread.GetThreadId() != 0, state.workerRuns);
+  EXPECT_EQ(Port(dlg).Worker().GetThreadId() != 0, state.workerRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +214,7 @@ TEST_P(CVerboseCaseTest, NamesWhyNoDisplayAnswered) {
   }
   CDotlinkDlg& dlg = Start();
   ASSERT_TRUE(Settle());
-  EXPECT_EQ(dlg.RowKind(0), "Not Open!");
+  EXPECT_EQ(Port(dlg).RowKind(0), "Not Open!");
   EXPECT_TRUE(Logged(c.words)) << All();
 }
 
@@ -236,7 +238,7 @@ TEST_F(CVerboseTest, ReportsEachResultAndALostConnection) {
   EXPECT_TRUE(Logged("realtime: ")) << All();
   EXPECT_TRUE(Logged("list: done, result 3")) << All();
   Open("U Disk");
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   PostResult(WM_DEV_LISTED, nullptr, -1);
   Drain();
   EXPECT_TRUE(Logged("list: the connection to the display is lost")) << All();
@@ -246,17 +248,17 @@ TEST_F(CDialogTest, ConnectAfterClosingListsTheTopLevelAgain) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   Open("U Disk");
-  dlg.m_progress->setValue(40);
-  dlg.m_hClose->click();  // the hidden button's command
+  Port(dlg).ProgressBar()->setValue(40);
+  Port(dlg).CloseButton()->click();  // the hidden button's command
   EXPECT_EQ(Rows(), std::vector<std::string>{"Closed!|"});
-  EXPECT_EQ(dlg.m_progress->value(), 0);
+  EXPECT_EQ(Port(dlg).ProgressBar()->value(), 0);
 
-  dlg.m_hConnect->click();
-  EXPECT_EQ(dlg.RowKind(0), "Opening...");
+  Port(dlg).ConnectButton()->click();
+  EXPECT_EQ(Port(dlg).RowKind(0), "Opening...");
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Rows(), (std::vector<std::string>{"directory|U Disk", "directory|SD Card"}));
   EXPECT_EQ(PathBox(), "\\");
-  EXPECT_FALSE(dlg.m_hConnect->isEnabled());
+  EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
 }
 
 // A result the worker posted just before the connection was closed is still
@@ -265,12 +267,12 @@ TEST_F(CDialogTest, LateLostListingAfterClosingShowsNotOpen) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   Open("U Disk");
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   PostResult(WM_DEV_LISTED, nullptr, -1);
   Drain();
   EXPECT_EQ(Rows(), std::vector<std::string>{"Not Open!|"});
-  EXPECT_TRUE(dlg.m_hConnect->isEnabled());
-  EXPECT_FALSE(dlg.m_hGoBack->isEnabled());
+  EXPECT_TRUE(Port(dlg).ConnectButton()->isEnabled());
+  EXPECT_FALSE(Port(dlg).GoBackButton()->isEnabled());
   EXPECT_EQ(PathBox(), "\\U Disk\\");  // a lost connection leaves the path alone
 }
 
@@ -278,17 +280,17 @@ TEST_F(CDialogTest, LateEmptyListingAfterClosingNeverLeavesABusyRowBehind) {
   AddDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
   Open("U Disk");
-  dlg.OnBnClickedClose();
+  Port(dlg).OnBnClickedClose();
   PostResult(WM_DEV_LISTED, nullptr, 0);
   Drain();
-  EXPECT_EQ(dlg.RowKind(0), "no content");
+  EXPECT_EQ(Port(dlg).RowKind(0), "no content");
   // Going back now needs a worker that is gone: the dialog must end up
   // disconnected, with Connect usable, not waiting for ever.
-  dlg.GoBack();
+  Port(dlg).GoBack();
   Drain();
   EXPECT_EQ(Rows(), std::vector<std::string>{"Not Open!|"});
-  EXPECT_FALSE(dlg.IsBusy());
-  EXPECT_TRUE(dlg.m_hConnect->isEnabled());
+  EXPECT_FALSE(Port(dlg).IsBusy());
+  EXPECT_TRUE(Port(dlg).ConnectButton()->isEnabled());
 }
 
 TEST_F(CDialogTest, ResultNumbersWithoutHandlerAreDropped) {
@@ -302,7 +304,7 @@ TEST_F(CDialogTest, ResultNumbersWithoutHandlerAreDropped) {
   }
   Drain();
   EXPECT_EQ(Rows(), before);
-  EXPECT_FALSE(dlg.m_hConnect->isEnabled());
+  EXPECT_FALSE(Port(dlg).ConnectButton()->isEnabled());
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +327,7 @@ TEST_P(CCloseTest, AsksAndEndsOnlyWhenNoClientHoldsTheProgram) {
   CDotlinkDlg& dlg = Start();
   CDotlinkDlgAutoProxy proxy;
   if (c.proxyHeld) {
-    dlg.m_pAutoProxy = &proxy;
+    Port(dlg).AutoProxy() = &proxy;
     proxy.m_pDialog = &dlg;
   }
   dlg.show();
@@ -353,8 +355,8 @@ TEST_F(CDialogTest, EscapeAndEnterNeverCloseTheDialog) {
   CDotlinkDlg& dlg = Start();
   dlg.show();
   for (QWidget* focus :
-       {static_cast<QWidget*>(dlg.m_listFiles), static_cast<QWidget*>(dlg.m_hConnect),
-        static_cast<QWidget*>(dlg.m_hCurDir)}) {
+       {static_cast<QWidget*>(Port(dlg).List()), static_cast<QWidget*>(Port(dlg).ConnectButton()),
+        static_cast<QWidget*>(Port(dlg).PathEdit())}) {
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
       SCOPED_TRACE(focus->objectName().toStdString() + " key " + std::to_string(key));
       QTest::keyClick(focus, key);
@@ -371,7 +373,7 @@ TEST_F(CDialogTest, EscapeAndEnterNeverCloseTheDialog) {
 
 TEST_F(CDialogTest, WindowMenuOpensTheAboutBox) {
   CDotlinkDlg& dlg = Start();
-  std::unique_ptr<QMenu> menu(dlg.CreateWindowMenu(&dlg));
+  std::unique_ptr<QMenu> menu(Port(dlg).CreateWindowMenu(&dlg));
   const QList<QAction*> actions = menu->actions();
   ASSERT_EQ(actions.size(), 1);
   EXPECT_EQ(actions[0]->text(), "&About Dotlink...");
@@ -403,7 +405,7 @@ TEST_F(CDialogTest, WindowMenuOpensTheAboutBox) {
 TEST_F(CDialogTest, WindowMenuOpensFromTheMouseAndTheKeyboard) {
   CDotlinkDlg& dlg = Start();
   Activate(dlg);
-  QTreeWidget* list = dlg.m_listFiles;
+  QTreeWidget* list = Port(dlg).List();
   struct Case {
     const char* name;
     std::function<void()> open;

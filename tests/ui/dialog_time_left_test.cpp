@@ -34,10 +34,10 @@ class CTimeLeftTest : public CTransferTest {
   // One tick of the progress timer `timer`, 1.5 s later.
   void Tick(int timer) {
     m_clock.Advance(dotlink::Ms(kProgressPeriodMs));
-    m_dlg->OnTimer(timer);
+    Port(*m_dlg).OnTimer(timer);
     Drain();
   }
-  QString Row0() const { return m_dlg->m_listFiles->topLevelItem(0)->text(0); }
+  QString Row0() const { return Port(*m_dlg).List()->topLevelItem(0)->text(0); }
 
   device_test::CGatedBackend m_gated{m_bridges};
   CScopedBackend m_useGated{m_gated};
@@ -66,18 +66,18 @@ TEST_F(CTimeLeftTest, OneFileTellsItsTimeLeftWhenItTakesLong) {
     const char* busy = paste ? kStatusPasting : kStatusClipCopying;
     const int timer = paste ? kPasteTimer : kClipCopyTimer;
     dotlink::TimeNs floor = 0;
+    std::string file = "BOOK.TXT";
     if (paste) {
-      dlg.m_strLocalFile = LocalFile("BIG.TXT", c.pasteSize);
+      file = LocalFile("BIG.TXT", c.pasteSize);
       floor = dotlink::PasteFileFloor("BIG.TXT", "\\U Disk\\", c.pasteSize);
     } else {
-      dlg.m_strDevFile = "\\U Disk\\BOOK.TXT";
-      floor = dotlink::CopyFileFloor(dlg.m_strDevFile);
+      floor = dotlink::CopyFileFloor("\\U Disk\\BOOK.TXT");
     }
     EXPECT_EQ(floor > dotlink::Ms(10000), c.told) << floor;
     Drain();
     m_announcer.announced.clear();
     const dotlink::TimeNs start = m_clock.Now();
-    dlg.StartTransfer(busy, timer);
+    StartSingle(paste ? ETransferKind::Paste : ETransferKind::ClipCopy, file);
     Drain();
     for (int tick = 1; tick <= 16; ++tick) {
       Tick(timer);
@@ -120,7 +120,7 @@ TEST_F(CTimeLeftTest, ABatchTellsTheTimeOfTheFilesLeft) {
   // The worker stops at its first write: the clock moves only here.
   m_gated.ArmWrite();
   const dotlink::TimeNs start = m_clock.Now();
-  dlg.PasteFiles(files);
+  Port(dlg).PasteFiles(files);
   ASSERT_TRUE(m_gated.WaitUntilBlocked());
   EXPECT_EQ(Row0().toStdString(),
             "Pasting 1 of 3: A.TXT 0%, about " + std::to_string(Seconds(3 * each)) + " s left");
@@ -135,19 +135,20 @@ TEST_F(CTimeLeftTest, ABatchTellsTheTimeOfTheFilesLeft) {
 
   // Five files to copy: at least five fixed parts.
   for (const char* name : {"\\C1.TXT", "\\C2.TXT", "\\C3.TXT"}) m_uDisk->AddFile(name, "c");
-  dlg.RefreshList();
+  Port(dlg).RefreshList();
   ASSERT_TRUE(Settle());
-  QTest::keyClick(dlg.m_listFiles, Qt::Key_A, Qt::ControlModifier);
-  dlg.m_listFiles->topLevelItem(0)->setSelected(false);  // BOOKS
+  QTest::keyClick(Port(dlg).List(), Qt::Key_A, Qt::ControlModifier);
+  Port(dlg).List()->topLevelItem(0)->setSelected(false);  // BOOKS
   std::vector<std::string> copied;
-  for (const int row : dlg.SelectedRows()) copied.push_back(dlg.m_strCurDir + dlg.RowName(row));
+  for (const int row : Port(dlg).SelectedRows())
+    copied.push_back(Port(dlg).CurrentDirectory() + Port(dlg).RowName(row));
   ASSERT_EQ(copied.size(), 8u);  // A.TXT, B.TXT, BOOK.TXT, C.TXT, C1-C3.TXT, EMPTY.TXT
-  const std::string first = dlg.RowName(dlg.SelectedRows().front());
+  const std::string first = Port(dlg).RowName(Port(dlg).SelectedRows().front());
   dotlink::TimeNs all = 0;
   for (const std::string& file : copied) all += dotlink::CopyFileFloor(file);
   m_boxes.asked.clear();
   m_gated.ArmWrite();
-  dlg.CopyToClipboard();
+  Port(dlg).CopyToClipboard();
   ASSERT_TRUE(m_gated.WaitUntilBlocked());
   EXPECT_EQ(Row0().toStdString(), "Copying 1 of 8: " + first + " 0%, at least " +
                                       std::to_string(Seconds(all)) + " s left");

@@ -34,10 +34,10 @@ TEST_F(CTransferTest, CopyToPcSavesTheDisplayFile) {
     m_boxes.asked.clear();
     m_files.savePath = m_folder.filePath(QStringLiteral("saved-") + c.row);
     Select(c.row);
-    dlg.m_hCopyToPc->click();
+    Port(dlg).CopyToPcButton()->click();
     EXPECT_EQ(m_files.proposed, c.row);
     EXPECT_EQ(m_files.extension, "TXT");
-    EXPECT_EQ(dlg.RowKind(0), "Copying...");
+    EXPECT_EQ(Port(dlg).RowKind(0), "Copying...");
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text, "Copy file successfully!");
     EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -56,11 +56,11 @@ TEST_F(CTransferTest, CopyToPcSavesTheDisplayFile) {
 TEST_F(CTransferTest, CopyToPcOfAFileWithoutExtension) {
   CDotlinkDlg& dlg = BrowseUDisk();
   ASSERT_TRUE(m_uDisk->AddFile("\\NOEXT", "no extension"));
-  dlg.RefreshList();
+  Port(dlg).RefreshList();
   ASSERT_TRUE(Settle());
   m_files.savePath = m_folder.filePath(QStringLiteral("NOEXT"));
   Select("NOEXT.   ");
-  dlg.OnBnClickedCopyToPc();
+  Port(dlg).OnBnClickedCopyToPc();
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "Copy file successfully!");
   EXPECT_EQ(ReadLocal(m_files.savePath), "no extension");
@@ -72,15 +72,15 @@ TEST_F(CTransferTest, CopyToPcOfAFileWithoutExtension) {
 TEST_F(CTransferTest, CopyToPcNeedsAFileRowAndAChosenPath) {
   CDotlinkDlg& dlg = BrowseUDisk();
   Select("BOOKS");
-  dlg.OnBnClickedCopyToPc();
+  Port(dlg).OnBnClickedCopyToPc();
   EXPECT_EQ(m_files.saveAsked, 0);
 
   Select("BOOK.TXT");
   m_files.savePath.clear();  // Cancel
-  dlg.OnBnClickedCopyToPc();
+  Port(dlg).OnBnClickedCopyToPc();
   EXPECT_EQ(m_files.saveAsked, 1);
-  EXPECT_FALSE(dlg.IsBusy());
-  EXPECT_TRUE(dlg.m_listFiles->hasFocus() || !dlg.isActiveWindow());
+  EXPECT_FALSE(Port(dlg).IsBusy());
+  EXPECT_TRUE(Port(dlg).List()->hasFocus() || !dlg.isActiveWindow());
   Drain();
   EXPECT_TRUE(m_boxes.asked.empty());
 }
@@ -108,7 +108,7 @@ TEST_F(CTransferTest, CopyToPcThatCannotWriteLeavesNoPartialFile) {
     m_boxes.asked.clear();
     m_files.savePath = folder.filePath(c.target);
     Select("BOOK.TXT");
-    dlg.OnBnClickedCopyToPc();
+    Port(dlg).OnBnClickedCopyToPc();
     ASSERT_TRUE(UntilAsked(1));
     // The text, then why: the user can tell a full disk from a missing folder.
     const QString& text = m_boxes.asked[0].text;
@@ -150,17 +150,17 @@ TEST_F(CTransferTest, PasteFromPcTakesOnlyEightDotThreeNames) {
     m_files.openPath = m_folder.filePath(c.file);
     WriteLocal(m_files.openPath, "pasted bytes");
     const Rows_t before = Rows();
-    dlg.m_hPasteFromPc->click();
+    Port(dlg).PasteFromPcButton()->click();
     if (!c.stored) {
       // Refused at once: no request, the listing as it was.
       ASSERT_EQ(m_boxes.asked.size(), 1u);
       EXPECT_EQ(m_boxes.asked[0].text, c.message);
       EXPECT_EQ(m_boxes.asked[0].caption, "error");
       EXPECT_EQ(Rows(), before);
-      EXPECT_FALSE(dlg.IsTimerRunning(kPasteTimer));
+      EXPECT_FALSE(Port(dlg).IsTimerRunning(kPasteTimer));
       continue;
     }
-    EXPECT_EQ(dlg.RowKind(0), "pasting...");
+    EXPECT_EQ(Port(dlg).RowKind(0), "pasting...");
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].text, c.message);
     EXPECT_EQ(m_boxes.asked[0].caption, "successful");
@@ -177,17 +177,17 @@ TEST_F(CTransferTest, PasteFromPcOnlyFromADirectoryThatIsShown) {
   CDotlinkDlg& dlg = StartBrowsing();
   m_files.openPath = m_folder.filePath(QStringLiteral("A.TXT"));
   WriteLocal(m_files.openPath, "a");
-  dlg.OnBnClickedPasteFromPc();  // the top level
+  Port(dlg).OnBnClickedPasteFromPc();  // the top level
   EXPECT_EQ(m_files.openAsked, 0);
   Open("U Disk");
-  dlg.RefreshList();  // "Opening..."
-  dlg.OnBnClickedPasteFromPc();
+  Port(dlg).RefreshList();  // "Opening..."
+  Port(dlg).OnBnClickedPasteFromPc();
   EXPECT_EQ(m_files.openAsked, 0);
   ASSERT_TRUE(Settle());
   m_files.openPath.clear();  // Cancel
-  dlg.OnBnClickedPasteFromPc();
+  Port(dlg).OnBnClickedPasteFromPc();
   EXPECT_EQ(m_files.openAsked, 1);
-  EXPECT_FALSE(dlg.IsBusy());
+  EXPECT_FALSE(Port(dlg).IsBusy());
 }
 
 // A paste over a row of the same name, in any case, asks first; No leaves
@@ -206,13 +206,13 @@ TEST_F(CTransferTest, PasteOverAnExistingNameAsksFirst) {
     m_boxes.asked.clear();
     m_boxes.answer = c.answer;
     const Rows_t before = Rows();
-    dlg.OnBnClickedPasteFromPc();
+    Port(dlg).OnBnClickedPasteFromPc();
     ASSERT_GE(m_boxes.asked.size(), 1u);
     EXPECT_EQ(m_boxes.asked[0].text, "Still replace the existed file?");
     EXPECT_EQ(m_boxes.asked[0].caption, "please choice");
     EXPECT_EQ(m_boxes.asked[0].buttons, MB_YESNO);
     if (c.answer == IDNO) {
-      EXPECT_FALSE(dlg.IsBusy());
+      EXPECT_FALSE(Port(dlg).IsBusy());
       Drain();
       EXPECT_EQ(Rows(), before);
       EXPECT_EQ(m_boxes.asked.size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(CTransferTest, PasteOverAnExistingNameAsksFirst) {
   m_boxes.asked.clear();
   m_files.openPath = m_folder.filePath(QStringLiteral("NOTE.TXT"));
   WriteLocal(m_files.openPath, "note");
-  dlg.OnBnClickedPasteFromPc();
+  Port(dlg).OnBnClickedPasteFromPc();
   ASSERT_TRUE(UntilAsked(1));
   EXPECT_EQ(m_boxes.asked[0].text, "Paste file successfully!");
   ASSERT_TRUE(Settle());
@@ -239,15 +239,15 @@ TEST_F(CTransferTest, PasteOverAnExistingNameAsksFirst) {
 TEST_F(CTransferTest, APasteAsksAboutTheNameAsTheDisplayKeepsIt) {
   CDotlinkDlg& dlg = BrowseUDisk();
   ASSERT_TRUE(m_uDisk->AddFile("\\NOEXT", "old"));
-  dlg.RefreshList();
+  Port(dlg).RefreshList();
   ASSERT_TRUE(Settle());
   m_files.openPath = m_folder.filePath(QStringLiteral("NOEXT"));
   WriteLocal(m_files.openPath, "new");
   m_boxes.answer = IDNO;
-  dlg.OnBnClickedPasteFromPc();
+  Port(dlg).OnBnClickedPasteFromPc();
   ASSERT_EQ(m_boxes.asked.size(), 1u);
   EXPECT_EQ(m_boxes.asked[0].text, "Still replace the existed file?");
-  EXPECT_FALSE(dlg.IsBusy());
+  EXPECT_FALSE(Port(dlg).IsBusy());
   EXPECT_EQ(DisplayFile("NOEXT"), "old");
 }
 
@@ -275,29 +275,29 @@ TEST_F(CTransferTest, ProgressCountsToItsLimitAndEndsAtHundred) {
     Select("BOOK.TXT");
     // The result cannot be handled before the event loop runs again.
     if (c.timer == kCopyTimer) {
-      dlg.OnBnClickedCopyToPc();
+      Port(dlg).OnBnClickedCopyToPc();
     } else {
-      dlg.OnBnClickedPasteFromPc();
+      Port(dlg).OnBnClickedPasteFromPc();
     }
-    ASSERT_TRUE(dlg.IsTimerRunning(c.timer));
-    const QString start = QString::fromStdString(dlg.RowKind(0));
-    dlg.OnTimer(c.timer);
-    EXPECT_EQ(QString::fromStdString(dlg.RowKind(0)), start + "0%");
-    for (int tick = 1; tick < c.ticksToLimit; ++tick) dlg.OnTimer(c.timer);
-    EXPECT_EQ(dlg.RowKind(0), c.atLimit);
-    EXPECT_TRUE(dlg.IsTimerRunning(c.timer));
-    dlg.OnTimer(c.timer);
-    EXPECT_FALSE(dlg.IsTimerRunning(c.timer));
-    dlg.OnTimer(c.timer);
-    EXPECT_EQ(dlg.RowKind(0), c.atLimit);
+    ASSERT_TRUE(Port(dlg).IsTimerRunning(c.timer));
+    const QString start = QString::fromStdString(Port(dlg).RowKind(0));
+    Port(dlg).OnTimer(c.timer);
+    EXPECT_EQ(QString::fromStdString(Port(dlg).RowKind(0)), start + "0%");
+    for (int tick = 1; tick < c.ticksToLimit; ++tick) Port(dlg).OnTimer(c.timer);
+    EXPECT_EQ(Port(dlg).RowKind(0), c.atLimit);
+    EXPECT_TRUE(Port(dlg).IsTimerRunning(c.timer));
+    Port(dlg).OnTimer(c.timer);
+    EXPECT_FALSE(Port(dlg).IsTimerRunning(c.timer));
+    Port(dlg).OnTimer(c.timer);
+    EXPECT_EQ(Port(dlg).RowKind(0), c.atLimit);
     ASSERT_TRUE(UntilAsked(1));
     EXPECT_EQ(m_boxes.asked[0].row0, c.atResult);
     ASSERT_TRUE(Settle());
   }
   // A tick that finds no transfer running leaves the row alone.
   const Rows_t listing = Rows();
-  dlg.OnTimer(kCopyTimer);
-  dlg.OnTimer(1);
+  Port(dlg).OnTimer(kCopyTimer);
+  Port(dlg).OnTimer(1);
   EXPECT_EQ(Rows(), listing);
 }
 
@@ -309,28 +309,28 @@ TEST_F(CTransferTest, ResultsEndTheTransfer) {
     const char* name;
     UINT message;
     int timer;
-    const char* busyText;
+    ETransferKind kind;
     LPARAM value;
     const char* row0;     // right after the result
     const char* shown;    // message text, or null
     const char* caption;  // with it
   };
   const Case cases[] = {
-      {"copy, connection lost", WM_DEV_COPIED, kCopyTimer, kStatusCopying, -1, "Closed!", nullptr,
-       nullptr},
-      {"paste, connection lost", WM_DEV_PASTED, kPasteTimer, kStatusPasting, -1, "Closed!", nullptr,
-       nullptr},
-      {"clipboard, connection lost", WM_DEV_CLIPCOPIED, kClipCopyTimer, kStatusClipCopying, -1,
+      {"copy, connection lost", WM_DEV_COPIED, kCopyTimer, ETransferKind::CopyToPc, -1, "Closed!",
+       nullptr, nullptr},
+      {"paste, connection lost", WM_DEV_PASTED, kPasteTimer, ETransferKind::Paste, -1, "Closed!",
+       nullptr, nullptr},
+      {"clipboard, connection lost", WM_DEV_COPIED, kClipCopyTimer, ETransferKind::ClipCopy, -1,
        "Closed!", nullptr, nullptr},
-      {"copy failed", WM_DEV_COPIED, kCopyTimer, kStatusCopying, 0, "Opening...",
+      {"copy failed", WM_DEV_COPIED, kCopyTimer, ETransferKind::CopyToPc, 0, "Opening...",
        "Copy file error!", "error"},
-      {"copy reply without its header", WM_DEV_COPIED, kCopyTimer, kStatusCopying, 2, "Opening...",
-       "Copy file error!", "error"},
-      {"paste not stored", WM_DEV_PASTED, kPasteTimer, kStatusPasting, 6, "Opening...",
+      {"copy reply without its header", WM_DEV_COPIED, kCopyTimer, ETransferKind::CopyToPc, 2,
+       "Opening...", "Copy file error!", "error"},
+      {"paste not stored", WM_DEV_PASTED, kPasteTimer, ETransferKind::Paste, 6, "Opening...",
        "Paste file error!", "error"},
-      {"paste failed", WM_DEV_PASTED, kPasteTimer, kStatusPasting, 0, "Opening...",
+      {"paste failed", WM_DEV_PASTED, kPasteTimer, ETransferKind::Paste, 0, "Opening...",
        "Paste file error!", "error"},
-      {"clipboard copy failed", WM_DEV_CLIPCOPIED, kClipCopyTimer, kStatusClipCopying, 0,
+      {"clipboard copy failed", WM_DEV_COPIED, kClipCopyTimer, ETransferKind::ClipCopy, 0,
        "Opening...", "Copy to Clipboard error!", "error"},
   };
   AddTransferDisplay();
@@ -339,27 +339,31 @@ TEST_F(CTransferTest, ResultsEndTheTransfer) {
     m_boxes.asked.clear();
     CDotlinkDlg& dlg = StartBrowsing();
     Open("U Disk");
-    dlg.m_progress->setValue(40);
+    Port(dlg).ProgressBar()->setValue(40);
     // The transfer as its command starts it; the worker has no request.
-    dlg.StartTransfer(c.busyText, c.timer);
-    ASSERT_TRUE(dlg.IsTimerRunning(c.timer));
+    const std::string file = c.kind == ETransferKind::Paste
+                                 ? m_folder.filePath(QStringLiteral("A.TXT")).toStdString()
+                                 : std::string("BOOK.TXT");
+    if (c.kind == ETransferKind::Paste) WriteLocal(QString::fromStdString(file), "a");
+    StartSingle(c.kind, file);
+    ASSERT_TRUE(Port(dlg).IsTimerRunning(c.timer));
     const std::uint8_t reply[3] = {0xFF, 0xFF, 0x00};
     PostResult(c.message, reply, c.value);
-    PumpUntil([&] { return !dlg.IsTimerRunning(c.timer); });
-    EXPECT_FALSE(dlg.IsTimerRunning(c.timer));
+    PumpUntil([&] { return !Port(dlg).IsTimerRunning(c.timer); });
+    EXPECT_FALSE(Port(dlg).IsTimerRunning(c.timer));
     if (c.shown == nullptr) {
       // The bridge is still there: the connection broke.
       EXPECT_EQ(Rows(), (Rows_t{std::string(c.row0) + "|",
                                 "The connection to the display was lost. Press Connect to connect "
                                 "again.|"}));
       EXPECT_TRUE(m_boxes.asked.empty());
-      EXPECT_TRUE(dlg.m_hConnect->isEnabled());
-      EXPECT_EQ(dlg.m_progress->value(), 40);
+      EXPECT_TRUE(Port(dlg).ConnectButton()->isEnabled());
+      EXPECT_EQ(Port(dlg).ProgressBar()->value(), 40);
     } else {
       ASSERT_EQ(m_boxes.asked.size(), 1u);
       EXPECT_EQ(m_boxes.asked[0].text, c.shown);
       EXPECT_EQ(m_boxes.asked[0].caption, c.caption);
-      EXPECT_EQ(dlg.RowKind(0), c.row0);
+      EXPECT_EQ(Port(dlg).RowKind(0), c.row0);
       ASSERT_TRUE(Settle());
       EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|BOOK.TXT", "file|EMPTY.TXT"}));
     }
@@ -373,15 +377,15 @@ TEST_F(CTransferTest, CancelMovesTheProgressBarOnly) {
   dlg.show();
   dlg.activateWindow();
   const Rows_t listing = Rows();
-  dlg.m_progress->setValue(0);
-  dlg.OnBnClickedCancel();
-  const int first = dlg.m_progress->value();
+  Port(dlg).ProgressBar()->setValue(0);
+  Port(dlg).OnBnClickedCancel();
+  const int first = Port(dlg).ProgressBar()->value();
   EXPECT_GE(first, 20);
   EXPECT_EQ(first % 10, 0);
-  dlg.OnBnClickedCancel();
-  EXPECT_EQ(dlg.m_progress->value(), std::min(first + 10, 100));
+  Port(dlg).OnBnClickedCancel();
+  EXPECT_EQ(Port(dlg).ProgressBar()->value(), std::min(first + 10, 100));
   EXPECT_EQ(Rows(), listing);
-  EXPECT_FALSE(dlg.IsBusy());
+  EXPECT_FALSE(Port(dlg).IsBusy());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/pattern_content.h"
 #include "tests/worker/device_fixture.h"
 
 namespace device_test {

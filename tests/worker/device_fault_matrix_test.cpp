@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "sim/pattern_content.h"
 #include "tests/worker/device_fixture.h"
 
 namespace device_test {

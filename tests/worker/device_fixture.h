@@ -24,6 +24,7 @@
 
 #include "link/command_codes.h"
 #include "sim/emulated_bridges.h"
+#include "sim/pattern_content.h"
 #include "tests/worker/gated_backend.h"
 #include "tests/worker/virtual_time.h"
 #include "worker/device_messages.h"
@@ -64,18 +65,7 @@ inline Bytes CodeOf(int pair, int code) {
 inline Bytes RequestCode(int pair) { return CodeOf(pair, 0); }
 inline Bytes Ack(int pair) { return CodeOf(pair, 1); }
 
-// Content with every byte value in it, FF FF pairs included.
-inline Bytes PatternContent(std::size_t size) {
-  Bytes content(size);
-  std::uint32_t state = 0x2545F491u;
-  for (std::size_t i = 0; i < size; ++i) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    content[i] = static_cast<std::uint8_t>(state >> 24);
-  }
-  return content;
-}
+using dotlink::sim::PatternContent;
 
 // A fresh folder for local files, removed with everything in it.
 class CTempDir {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "sim/pattern_content.h"
 #include "tests/worker/device_fixture.h"
 #include "worker/request_outcome.h"
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/pattern_content.h"
 #include "tests/worker/device_fixture.h"
 
 namespace device_test {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/listing_records.h"
+#include "sim/pattern_content.h"
 #include "tests/worker/device_fixture.h"
 
 namespace device_test {
@@ -226,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PasteIntoTheTopLevel", WM_DEV_PASTE, "\\", "Story.brl"},
         RefusedCase{"PasteIntoAnEmptyPath", WM_DEV_PASTE, "", "Story.brl"},
         RefusedCase{"PasteIntoAnotherStorage", WM_DEV_PASTE, "\\Other\\", "Story.brl"},
+        // The display would store it cut, under another name than the user's.
+        RefusedCase{"PasteOfANameThatDoesNotFit83", WM_DEV_PASTE, "\\U Disk\\", "LONGNAME1.TXT"},
         RefusedCase{"PasteOfAMissingFile", WM_DEV_PASTE, "\\U Disk\\", nullptr}),
     CaseName<RefusedCase>);
 

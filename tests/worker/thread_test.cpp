@@ -2,6 +2,8 @@
 #include "worker/thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,8 @@ namespace {
 
 // The handler blocks on this message until the test lets it finish.
 constexpr UINT kBusyMessage = 1240;
+// The handler notes the signals its thread holds back.
+constexpr UINT kSignalMaskMessage = 1247;
 
 struct CHandled {
   HWND hwnd;
@@ -61,6 +65,10 @@ class CProbeThread final : public CThread {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_handled.push_back({hwnd, message, wParam, lParam, GetCurrentThreadId()});
     }
+    if (message == kSignalMaskMessage) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ::pthread_sigmask(SIG_SETMASK, nullptr, &m_signalMask);
+    }
     if (message == kBusyMessage) {
       m_gate.busy = true;
       m_gate.released.wait(false);
@@ -77,6 +85,10 @@ class CProbeThread final : public CThread {
     for (const CHandled& handled : Handled()) messages.push_back(handled.message);
     return messages;
   }
+  sigset_t SignalMask() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_signalMask;
+  }
   bool RunningFlag() const { return m_bRunning; }
   DWORD ThreadIdField() const { return m_nThreadId; }
   using CThread::WaitForAbandonedThread;
@@ -85,6 +97,7 @@ class CProbeThread final : public CThread {
   CBusyGate& m_gate;
   std::mutex m_mutex;
   std::vector<CHandled> m_handled;
+  sigset_t m_signalMask{};
 };
 
 class ThreadTest : public ::testing::Test {
@@ -178,6 +191,29 @@ TEST_F(ThreadTest, HandsItsOwnRangeAndTimersToTheHandlerInPostingOrder) {
     EXPECT_EQ(handled[i].lParam, expected[i].lParam) << i;
     EXPECT_EQ(handled[i].hwnd, nullptr) << i;
     EXPECT_EQ(handled[i].threadId, id) << i;
+  }
+}
+
+// A stop signal caught on the worker would cut its read of the bridge short;
+// the front end's thread must still hear it. The test's thread lets every
+// signal in while it starts the worker, so a block the worker has is Start's.
+TEST_F(ThreadTest, TheThreadStartsWithTheStopSignalsBlockedAndTheCallerKeepsItsMask) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t callers;
+  ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &none, &callers), 0);
+  const bool started = m_thread.Start();
+  sigset_t afterStart;
+  ::pthread_sigmask(SIG_SETMASK, &callers, &afterStart);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(PostThreadMessageA(m_thread.GetThreadId(), kSignalMaskMessage, 0, 0));
+  ASSERT_TRUE(m_thread.Stop());  // the loop takes everything queued before the quit
+
+  const sigset_t worker = m_thread.SignalMask();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EQ(sigismember(&worker, signal), 1) << "the worker could take it";
+    EXPECT_EQ(sigismember(&afterStart, signal), 0) << "the caller no longer hears it";
   }
 }
 

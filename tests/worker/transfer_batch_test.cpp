@@ -45,8 +45,8 @@ std::vector<std::uint8_t> ListingReply(const std::vector<ListingRow>& rows) {
     if (row.kind == "file") {
       const std::size_t dot = record.size() - 4;
       EXPECT_TRUE(record.size() >= 4 && record[dot] == '.') << row.name;
-      record = record.substr(0, dot) + std::string(dot < 8 ? 8 - dot : 0, ' ') +
-               record.substr(dot + 1);
+      record =
+          record.substr(0, dot) + std::string(dot < 8 ? 8 - dot : 0, ' ') + record.substr(dot + 1);
     }
     reply.push_back(row.kind == "file" ? kRecordFile : kRecordDirectory);
     reply.push_back(static_cast<std::uint8_t>(record.size()));
@@ -342,8 +342,8 @@ TEST_F(TransferBatch, OnlyTheAwaitedReplyIsTaken) {
   EXPECT_FALSE(batch.Result(EAwait::Copy, 3, nullptr));
   EXPECT_TRUE(std::holds_alternative<batch_step::List>(batch.Next()));  // the same step
   const std::vector<std::uint8_t> listing = ListingReply({{"file", "A.TXT"}});
-  ASSERT_TRUE(batch.Result(EAwait::Listing, static_cast<std::int32_t>(listing.size()),
-                           listing.data()));
+  ASSERT_TRUE(
+      batch.Result(EAwait::Listing, static_cast<std::int32_t>(listing.size()), listing.data()));
   EXPECT_FALSE(batch.Result(EAwait::Listing, 0, nullptr));  // taken once only
   const BatchStep ask = batch.Next();
   ASSERT_TRUE(std::holds_alternative<batch_step::Ask>(ask));
@@ -764,8 +764,8 @@ TEST_F(TransferBatch, TheTreeWalkEnds) {
   }
   {
     Display display;
-    display.listings["\\U Disk\\"] = {{"file", "..\\X.TXT"},  {"file", "A/B.TXT"},
-                                      {"directory", "..."},   {"file", "NOEXT.   "},
+    display.listings["\\U Disk\\"] = {{"file", "..\\X.TXT"}, {"file", "A/B.TXT"},
+                                      {"directory", "..."},  {"file", "NOEXT.   "},
                                       {"directory", "DIR."}, {"file", "\x1B]0;T\x07.TXT"}};
     display.listings["\\U Disk\\DIR.\\"] = {{"directory", ".."}};
     display.files["\\U Disk\\NOEXT.   "] = "n";

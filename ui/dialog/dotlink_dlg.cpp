@@ -31,7 +31,6 @@
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
 #include "ui/dialog/message_boxes.h"
-#include "ui/dialog/stop_signals.h"
 #include "ui/dialog/translated.h"
 #include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
@@ -164,11 +163,6 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
     const std::uint32_t cut = m_thread.HeldUpTries();
     LogResult(message, lParam, cut - std::exchange(m_nLoggedHeldUpTries, cut));
   }
-  if (m_pBatch != nullptr &&
-      (message == WM_DEV_LISTED || message == WM_DEV_COPIED || message == WM_DEV_PASTED)) {
-    OnBatchResult(message, wParam, lParam);
-    return;
-  }
   switch (message) {
     case WM_DEV_BORROWING:
       OnBorrowing();
@@ -177,16 +171,16 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
       OnOpenResult(lParam);
       break;
     case WM_DEV_LISTED:
-      OnListResult(wParam, lParam);
+      // A batch lists too: a copy's directories, an empty copy's own.
+      if (m_pBatch != nullptr) {
+        OnBatchResult(message, wParam, lParam);
+      } else {
+        OnListResult(wParam, lParam);
+      }
       break;
     case WM_DEV_COPIED:
-      OnCopyResult(wParam, lParam);
-      break;
     case WM_DEV_PASTED:
-      OnPasteResult(lParam);
-      break;
-    case WM_DEV_CLIPCOPIED:
-      OnClipCopyResult(wParam, lParam);
+      OnBatchResult(message, wParam, lParam);
       break;
     default:
       break;  // a number without a handler is dropped
@@ -232,16 +226,18 @@ void CDotlinkDlg::FocusFirstRow() {
 }
 
 bool CDotlinkDlg::IsBusy() const {
-  // Between two requests of a batch too, and while it asks a question.
-  if (m_pBatch != nullptr) return true;
-  const QTreeWidgetItem* first = m_listFiles->topLevelItem(0);
-  if (first == nullptr) return false;
-  const QString status = first->data(0, dialog_parts::kRowKeyRole).toString();
-  for (const char* busy : {kStatusOpening, dotlink::kBorrowingText, dotlink::kBorrowedText,
-                           kStatusCopying, kStatusPasting, kStatusClipCopying,
-                           kStatusClosingAfterPaste, kStatusDisconnectingAfterPaste}) {
-    if (status.startsWith(QLatin1String(busy))) return true;
-  }
+  // A transfer is busy between two of its requests too, and while it asks
+  // a question.
+  return m_eState != EWindowState::NotConnected && m_eState != EWindowState::Idle;
+}
+
+bool CDotlinkDlg::PostRequest(PostedRequest request) {
+  m_request = std::move(request);
+  const auto wParam = reinterpret_cast<WPARAM>(m_request.path.c_str());
+  const LPARAM lParam =
+      m_request.message == WM_DEV_PASTE ? reinterpret_cast<LPARAM>(m_request.directory.c_str()) : 0;
+  if (PostThreadMessageA(m_thread.GetThreadId(), m_request.message, wParam, lParam)) return true;
+  m_request = PostedRequest();
   return false;
 }
 
@@ -255,9 +251,10 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
     reasons.push_back(dotlink::Tr(dotlink::kNotTakenBackText));
   }
   m_strBridgePath.clear();
-  m_bPasteOutstanding = false;  // no request survives the worker
+  m_request = PostedRequest();  // no request survives the worker
   m_listings.Clear();           // nor a listing the connection showed
   m_pBatch.reset();
+  m_eState = EWindowState::NotConnected;
   if (resetProgress) m_progress->setValue(0);
   EnableControls(false);
   m_hConnect->setEnabled(true);
@@ -300,14 +297,11 @@ void CDotlinkDlg::OnBnClickedConnect() {
   // last one left behind.
   m_listings.Clear();
   ShowStatusAlone(kStatusOpening);
+  m_eState = EWindowState::Connecting;
   VerboseLog("connect: looking for a bridge");
-  bool prepared = false;
-  {
-    // The worker thread starts here and inherits the block: a stop signal
-    // is taken on this thread and never interrupts a read of the bridge.
-    const CStopSignalBlock blocked;
-    prepared = m_thread.Prepare();
-  }
+  // The worker's thread starts here with the stop signals blocked: one is
+  // taken on this thread and never interrupts a read of the bridge.
+  const bool prepared = m_thread.Prepare();
   // The bridges this attempt tries are not tried again by the watch.
   m_bridgeWatch.Tried(CHidUartPort::AttachedBridges());
   if (prepared) {
@@ -343,9 +337,7 @@ bool CDotlinkDlg::OnBridgeWatch() {
   // The window itself runs modal; a question or a file dialog above it
   // holds the watch.
   const QWidget* modal = QApplication::activeModalWidget();
-  if (IsBusy() || m_bPasteOutstanding || m_ePendingClose != EPendingClose::None ||
-      (modal != nullptr && modal != this))
-    return false;
+  if (IsBusy() || (modal != nullptr && modal != this)) return false;
   const std::vector<std::string> attached = CHidUartPort::AttachedBridges();
   // The watch learns of every bridge that comes and goes, so a display
   // pulled out now is new when it comes back.
@@ -388,7 +380,7 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
 }
 
 void CDotlinkDlg::OnBnClickedClose() {
-  if (m_bPasteOutstanding) {
+  if (m_request.message == WM_DEV_PASTE) {
     // A batch ends with the file under way.
     WaitForPaste(EPendingClose::Disconnect);
     return;
@@ -403,6 +395,7 @@ void CDotlinkDlg::WaitForPaste(EPendingClose pending) {
   if (pending <= m_ePendingClose) return;  // already waiting for as much
   const bool wasExit = m_ePendingClose >= EPendingClose::Exit;
   m_ePendingClose = pending;
+  m_eState = EWindowState::Closing;
   if (wasExit) return;  // the row already says so
   // Stopping the worker now would cut the request off between two pieces,
   // and the display stores what it got under the file's name. The window
@@ -424,7 +417,7 @@ void CDotlinkDlg::CloseForSignal() {
   // No further file of a batch starts; a paste under way ends whole.
   m_pBatch.reset();
   CloseModalWindows();
-  if (m_bPasteOutstanding) {
+  if (m_request.message == WM_DEV_PASTE) {
     WaitForPaste(EPendingClose::ExitForSignal);
     return;
   }
@@ -459,7 +452,7 @@ bool CDotlinkDlg::OnClose() {
   // No further file of a batch starts; a paste under way ends whole.
   m_pBatch.reset();
   // (A paste may have ended while the question was up.)
-  if (m_bPasteOutstanding) {
+  if (m_request.message == WM_DEV_PASTE) {
     WaitForPaste(EPendingClose::Exit);
     return false;
   }

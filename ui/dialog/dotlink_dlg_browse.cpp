@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing the display: listing results become rows, and the user moves
-// into a directory, up through "..", and back with Go Back.
+// into a directory, up through "..", and back with Go Back; the listings
+// shown are kept for the connection; rows are selected for a copy.
 //
 // Names are bytes in the display's code page. A row keeps the bytes the
 // display listed and shows them decoded with the locale's encoding; every
@@ -39,9 +40,15 @@ QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
   return item;
 }
 
+// A row a batch can take: a file or a directory, not "..".
+bool IsItemRow(const std::string& kind, const std::string& name) {
+  return (kind == kKindFile || kind == kKindDirectory) && name != ".." && name != ".";
+}
+
 }  // namespace
 
 void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
+  m_request = PostedRequest();
   const dotlink::Listing listing =
       dotlink::ListingResult(m_strCurDir, static_cast<std::int32_t>(lParam),
                              reinterpret_cast<const std::uint8_t*>(buffer));
@@ -53,6 +60,7 @@ void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
   // A failed listing is not kept, nor one without rows: below a storage's
   // top that is the display's answer for a directory that is not there, and
   // the window shows it as a failure. Either way what was kept goes.
+  m_eState = EWindowState::Idle;
   if (listing.rows.empty()) {
     m_listings.Forget(m_strCurDir);
   } else {
@@ -124,8 +132,8 @@ void CDotlinkDlg::ListCurrentDirectory() {
 
 void CDotlinkDlg::RequestListing() {
   // m_strCurDir stays unchanged until the result arrives.
-  if (PostThreadMessageA(m_thread.GetThreadId(), WM_DEV_LIST,
-                         reinterpret_cast<WPARAM>(m_strCurDir.c_str()), 0)) {
+  if (PostRequest(PostedRequest{WM_DEV_LIST, m_strCurDir, std::string()})) {
+    m_eState = EWindowState::Listing;
     return;
   }
   // No worker to take it (the connection was closed while a late result was
@@ -157,4 +165,42 @@ std::string CDotlinkDlg::RowName(int row) const {
   const QTreeWidgetItem* item = row >= 0 ? m_listFiles->topLevelItem(row) : nullptr;
   return item != nullptr ? item->data(1, kNameBytesRole).toByteArray().toStdString()
                          : std::string();
+}
+
+int CDotlinkDlg::SelectionMark() const {
+  QTreeWidgetItem* current = m_listFiles->currentItem();
+  return current != nullptr ? m_listFiles->indexOfTopLevelItem(current) : -1;
+}
+
+std::vector<int> CDotlinkDlg::SelectedRows() const {
+  std::vector<int> rows;
+  for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
+    if (m_listFiles->topLevelItem(row)->isSelected() && IsItemRow(RowKind(row), RowName(row)))
+      rows.push_back(row);
+  }
+  return rows;
+}
+
+void CDotlinkDlg::SelectAllRows() {
+  // Status rows hold nothing to select.
+  if (IsBusy() || !IsConnected()) return;
+  std::size_t count = 0;
+  for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row) {
+    const bool item = IsItemRow(RowKind(row), RowName(row));
+    m_listFiles->topLevelItem(row)->setSelected(item);
+    if (item) ++count;
+  }
+  // TRANSLATORS: how many rows of the list are selected now.
+  const std::string news =
+      dotlink::Format(dotlink::TrN("%zu selected", "%zu selected", count), count);
+  m_listFiles->AnnounceSelection(QString::fromUtf8(news.c_str()));
+}
+
+void CDotlinkDlg::ToggleCurrentRow() {
+  if (IsBusy()) return;
+  const int row = SelectionMark();
+  if (row == -1 || !IsItemRow(RowKind(row), RowName(row))) return;
+  QTreeWidgetItem* item = m_listFiles->topLevelItem(row);
+  item->setSelected(!item->isSelected());
+  m_listFiles->AnnounceSelection(QTr(item->isSelected() ? kNewsSelected : kNewsNotSelected));
 }

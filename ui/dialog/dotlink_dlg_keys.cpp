@@ -93,12 +93,12 @@ bool CDotlinkDlg::OnKeyUp(QObject* target, QKeyEvent* e) {
       StopBatch();
       break;
     case Qt::Key_Backspace:
-      if (!m_hConnect->isEnabled()) GoBack();  // connected
+      if (IsConnected()) GoBack();
       break;
     case Qt::Key_F5:
       // Lists the current directory anew. Nothing while a request is out
       // (its own result lists) or without a connection (Connect lists).
-      if (!m_hConnect->isEnabled() && !IsBusy()) RefreshList();
+      if (IsConnected() && !IsBusy()) RefreshList();
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -2,7 +2,6 @@
 #include "ui/dialog/stop_signals.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -26,13 +25,6 @@ extern "C" void OnStopSignal(int signalNumber) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
   errno = savedErrno;
-}
-
-sigset_t StopSignalSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signalNumber : kStopSignals) sigaddset(&set, signalNumber);
-  return set;
 }
 
 }  // namespace
@@ -67,10 +59,3 @@ void CStopSignals::OnReadable() {
   const ssize_t n = ::read(m_fds[0], bytes, sizeof bytes);
   for (ssize_t i = 0; i < n; ++i) emit Raised(bytes[i]);
 }
-
-CStopSignalBlock::CStopSignalBlock() {
-  const sigset_t set = StopSignalSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, &m_previous);
-}
-
-CStopSignalBlock::~CStopSignalBlock() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }

@@ -5,8 +5,9 @@
 //
 // CStopSignals turns them into its Raised signal on the thread that made it
 // (the handler only writes the number into a pipe that a socket notifier
-// watches). CStopSignalBlock keeps them off a thread started while it
-// lives, so the device worker's reads of the bridge are never interrupted.
+// watches). The device worker's thread starts with them blocked
+// (worker/stop_signal_block.h), so its reads of the bridge are never
+// interrupted.
 #pragma once
 
 #include <signal.h>
@@ -38,16 +39,4 @@ class CStopSignals final : public QObject {
   QSocketNotifier* m_pNotifier = nullptr;
   struct sigaction m_previous[3] = {};
   bool m_bInstalled = false;
-};
-
-// Blocks the stop signals on this thread for its lifetime.
-class CStopSignalBlock {
- public:
-  CStopSignalBlock();
-  ~CStopSignalBlock();
-  CStopSignalBlock(const CStopSignalBlock&) = delete;
-  CStopSignalBlock& operator=(const CStopSignalBlock&) = delete;
-
- private:
-  sigset_t m_previous;
 };
