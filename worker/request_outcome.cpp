@@ -106,22 +106,27 @@ std::string Listed(const std::vector<NamedReason>& items) {
 }  // namespace
 
 std::string BatchPastingText(std::size_t position, std::size_t total, const std::string& name,
-                             int percent) {
+                             int percent, EWords words) {
   // TRANSLATORS: the status row while the 2nd of 5 files is written to the
   // display: "Pasting 2 of 5: NOTES.TXT 40%".
-  return Format(Tr("Pasting %zu of %zu: %s %d%%"), position, total, name.c_str(), percent);
+  const char* format = N_("Pasting %zu of %zu: %s %d%%");
+  return Format(words == EWords::User ? Tr(format) : format, position, total, name.c_str(),
+                percent);
 }
 
 std::string BatchCopyingText(std::size_t position, std::size_t total, const std::string& name,
-                             int percent) {
+                             int percent, EWords words) {
   // TRANSLATORS: the status row while the 1st of 3 files is read from the
   // display: "Copying 1 of 3: STORY.BRL 0%".
-  return Format(Tr("Copying %zu of %zu: %s %d%%"), position, total, name.c_str(), percent);
+  const char* format = N_("Copying %zu of %zu: %s %d%%");
+  return Format(words == EWords::User ? Tr(format) : format, position, total, name.c_str(),
+                percent);
 }
 
-std::string BatchStoppingText(const std::string& name) {
+std::string BatchStoppingText(const std::string& name, EWords words) {
   // TRANSLATORS: the status row after Escape, until the file under way is done.
-  return Format(Tr("Stopping after %s..."), name.c_str());
+  const char* format = N_("Stopping after %s...");
+  return Format(words == EWords::User ? Tr(format) : format, name.c_str());
 }
 
 std::string BatchReplaceQuestion(const std::string& name) {

@@ -107,14 +107,17 @@ std::string TreeStoppedText(std::size_t listings);
 // function each that takes the count, so a catalogue with plural forms can
 // give every count its own words.
 //
+// In the user's words, or in English: the key a row keeps, which code may
+// compare with whatever language is shown.
+enum class EWords { User, English };
 // Row 0 while a file of a batch is under way: "Pasting 2 of 5: NOTES.TXT
 // 40%", "Copying 1 of 3: STORY.BRL 0%".
 std::string BatchPastingText(std::size_t position, std::size_t total, const std::string& name,
-                             int percent);
+                             int percent, EWords words = EWords::User);
 std::string BatchCopyingText(std::size_t position, std::size_t total, const std::string& name,
-                             int percent);
+                             int percent, EWords words = EWords::User);
 // Row 0 after Escape, until the request under way has ended.
-std::string BatchStoppingText(const std::string& name);
+std::string BatchStoppingText(const std::string& name, EWords words = EWords::User);
 // The question about a name that exists where a file of a batch goes, and
 // its four answers.
 std::string BatchReplaceQuestion(const std::string& name);

@@ -198,26 +198,28 @@ void CDotlinkDlg::ShowBatchRow() {
     ShowStatusAlone(BusyText(m_run.kind));
     return;
   }
-  // A busy status (in English) while a copy's directories are listed, else
-  // the batch's own row in the user's words, which no code reads for its
-  // meaning.
+  // "Opening..." while a copy's directories are listed, else the batch's
+  // own row: its key in English, shown in the user's words with the time
+  // left.
   const dotlink::BatchProgress progress = m_pBatch->Progress();
-  std::string key;
-  if (progress.stopped) {
-    key = dotlink::BatchStoppingText(progress.name);
-  } else if (progress.position == 0) {
-    key = kStatusOpening;  // a copy's directories are being listed
-  } else if (progress.paste) {
-    key = WithTimeLeftTold(dotlink::BatchPastingText(progress.position, progress.count,
-                                                     progress.name, m_run.progress));
-  } else {
-    key = WithTimeLeftTold(dotlink::BatchCopyingText(progress.position, progress.count,
-                                                     progress.name, m_run.progress));
-  }
-  const QString shown = key == kStatusOpening ? QTr(kStatusOpening) : FromLocal(key);
+  const auto text = [&](dotlink::EWords words) {
+    if (progress.stopped) return dotlink::BatchStoppingText(progress.name, words);
+    if (progress.position == 0)  // a copy's directories are being listed
+      return std::string(words == dotlink::EWords::User ? dotlink::Tr(kStatusOpening)
+                                                        : kStatusOpening);
+    if (progress.paste)
+      return dotlink::BatchPastingText(progress.position, progress.count, progress.name,
+                                       m_run.progress, words);
+    return dotlink::BatchCopyingText(progress.position, progress.count, progress.name,
+                                     m_run.progress, words);
+  };
+  const bool moving = !progress.stopped && progress.position != 0;
+  const std::string user = text(dotlink::EWords::User);
+  const QString shown = FromLocal(moving ? WithTimeLeftTold(user) : user);
+  const QString key = FromLocal(text(dotlink::EWords::English));
   const auto show = [&](QTreeWidgetItem* first) {
     first->setText(0, shown);
-    first->setData(0, dialog_parts::kRowKeyRole, FromLocal(key));
+    first->setData(0, dialog_parts::kRowKeyRole, key);
   };
   if (m_run.rowShown && m_listFiles->topLevelItem(0) != nullptr) {
     show(m_listFiles->topLevelItem(0));
