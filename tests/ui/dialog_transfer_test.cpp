@@ -50,6 +50,27 @@ TEST_F(CTransferTest, CopyToPcSavesTheDisplayFile) {
   }
 }
 
+// The display answers a file it does not have with an empty reply, as it
+// answers an empty file. A copy that comes back empty is written only when
+// the directory still lists the file; otherwise nothing is written and the
+// user hears why, as a batch and dotlink-cli tell it.
+TEST_F(CTransferTest, AnEmptyReplyIsWrittenOnlyForAListedFile) {
+  CDotlinkDlg& dlg = BrowseUDisk();
+  // The row of a file that is gone from the display since it was listed.
+  const std::vector<std::uint8_t> reply =
+      ListingReply(Record(0x20, "BOOK    TXT") + Record(0x20, "GONE    TXT"));
+  Port(dlg).ListResultFor("\\U Disk\\", reinterpret_cast<WPARAM>(reply.data()),
+                          static_cast<LPARAM>(reply.size()));
+  m_files.savePath = m_folder.filePath(QStringLiteral("GONE.TXT"));
+  Select("GONE.TXT");
+  Port(dlg).CopyToPcButton()->click();
+  ASSERT_TRUE(UntilAsked(1));
+  EXPECT_EQ(m_boxes.asked[0].text, "No such file on the display: GONE.TXT");
+  EXPECT_EQ(m_boxes.asked[0].caption, "error");
+  EXPECT_FALSE(QFileInfo::exists(m_files.savePath));
+  ASSERT_TRUE(Settle());
+}
+
 // A display file without an extension is listed as "NOEXT.   " (its record
 // is NOEXT and blanks); copying that row brings its content, as the display
 // finds the file by the row's name.
