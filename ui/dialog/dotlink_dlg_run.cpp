@@ -47,41 +47,24 @@ dotlink::EReplaceAnswer ReplaceAnswer(int answer) {
   }
 }
 
-int TimerFor(ETransferKind kind) {
-  switch (kind) {
-    case ETransferKind::CopyToPc:
-      return kCopyTimer;
-    case ETransferKind::ClipCopy:
-      return kClipCopyTimer;
-    case ETransferKind::Paste:
-      break;
-  }
-  return kPasteTimer;
-}
+// What tells a transfer of each kind: its progress timer, a single file's
+// busy row and its success, in English.
+struct KindParts {
+  int timer;
+  const char* busy;
+  const char* succeeded;
+};
 
-// A single file's busy row, in English.
-const char* BusyText(ETransferKind kind) {
+KindParts PartsOf(ETransferKind kind) {
   switch (kind) {
     case ETransferKind::CopyToPc:
-      return kStatusCopying;
+      return {kCopyTimer, kStatusCopying, kCopySucceeded};
     case ETransferKind::ClipCopy:
-      return kStatusClipCopying;
+      return {kClipCopyTimer, kStatusClipCopying, kClipCopySucceeded};
     case ETransferKind::Paste:
       break;
   }
-  return kStatusPasting;
-}
-
-const char* SucceededText(ETransferKind kind) {
-  switch (kind) {
-    case ETransferKind::CopyToPc:
-      return kCopySucceeded;
-    case ETransferKind::ClipCopy:
-      return kClipCopySucceeded;
-    case ETransferKind::Paste:
-      break;
-  }
-  return kPasteSucceeded;
+  return {kPasteTimer, kStatusPasting, kPasteSucceeded};
 }
 
 dotlink::EAwait AwaitedBy(UINT resultMessage) {
@@ -187,7 +170,7 @@ void CDotlinkDlg::OnRequestOut() {
     m_run.timeLeft = progress.fileFloor + progress.restFloor > kTimeLeftToldAfter;
   m_run.timeDecided = true;
   ShowBatchRow();
-  SetTimer(TimerFor(m_run.kind), kProgressPeriodMs);
+  SetTimer(PartsOf(m_run.kind).timer, kProgressPeriodMs);
 }
 
 void CDotlinkDlg::ShowBatchRow() {
@@ -195,7 +178,7 @@ void CDotlinkDlg::ShowBatchRow() {
     // One file's row: its busy text, the percentage added as it moves.
     if (m_run.rowShown) return;
     m_run.rowShown = true;
-    ShowStatusAlone(BusyText(m_run.kind));
+    ShowStatusAlone(PartsOf(m_run.kind).busy);
     return;
   }
   // "Opening..." while a copy's directories are listed, else the batch's
@@ -331,7 +314,7 @@ void CDotlinkDlg::ReportSingle(const dotlink::CTransferBatch& batch) {
         return;
       }
       SetProgressText(100);
-      Report(SucceededText(m_run.kind), kCaptionSuccessful);
+      Report(PartsOf(m_run.kind).succeeded, kCaptionSuccessful);
       return;
     case EResult::Failed:
     case EResult::Lost:
@@ -399,7 +382,7 @@ void CDotlinkDlg::SetProgressText(int percent) {
   if (first == nullptr) return;
   // "Copying...35%": the busy text, then the percentage; in English for the
   // row's key, in the user's words on screen.
-  const char* busy = BusyText(m_run.kind);
+  const char* busy = PartsOf(m_run.kind).busy;
   const QString percentage = QString::number(percent) + QLatin1Char('%');
   QString shown = QTr(busy) + percentage;
   if (percent < 100) shown = QString::fromUtf8(WithTimeLeftTold(shown.toStdString()).c_str());
