@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "link/command_codes.h"
@@ -24,6 +25,9 @@ struct DisplayCounters {
   // The same, kept per pair: what the display last heard for each request,
   // even once later polls and result requests have followed it.
   std::array<std::vector<std::uint8_t>, kCommandPairs> lastRequestOfPair;
+  // Every directory listing asked for, in order, as the storage and the
+  // path it carried: "U Disk\", "SD Card\BOOKS".
+  std::vector<std::string> listings;
 };
 
 }  // namespace dotlink::sim

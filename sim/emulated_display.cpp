@@ -41,6 +41,12 @@ void CEmulatedDisplay::Handle(const DisplayRequest& request, std::vector<ReplyPi
   ++m_counters.requests[request.pair];
   m_counters.lastRequest = request.bytes;
   m_counters.lastRequestOfPair[request.pair] = request.bytes;
+  if ((request.pair == CMD_LIST_UDISK || request.pair == CMD_LIST_SD) &&
+      request.bytes.size() >= kCodeLength) {
+    m_counters.listings.push_back(
+        (request.pair == CMD_LIST_UDISK ? "U Disk" : "SD Card") +
+        std::string(request.bytes.begin() + kCodeLength, request.bytes.end()));
+  }
   std::vector<std::uint8_t> answer;
   if (!m_faults.silent) answer = m_responder.Answer(request.pair, request.bytes);
   if (request.pair == CMD_READY) {

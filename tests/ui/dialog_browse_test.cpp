@@ -419,7 +419,8 @@ class CFolderDisplayTest : public CDialogTest {
 };
 
 // F5 asks the display again and shows what changed there behind the
-// window's back; what it shows is kept in place of the older listing.
+// window's back; what it shows is kept in place of the older listing, and
+// what was kept below it goes too: BOOKS is listed anew when entered.
 TEST_F(CFolderDisplayTest, F5ListsTheDirectoryAnewWithOneRequest) {
   dotlink::sim::CEmulatedBridge& display = AddFolderDisplay();
   CDotlinkDlg& dlg = StartBrowsing();
@@ -440,8 +441,9 @@ TEST_F(CFolderDisplayTest, F5ListsTheDirectoryAnewWithOneRequest) {
   ExpectRowZeroFocused(dlg);
 
   Open("BOOKS");
+  EXPECT_EQ(ListingRequests(display), before + 2);
   QTest::keyClick(Port(dlg).List(), Qt::Key_Backspace);
-  EXPECT_EQ(ListingRequests(display), before + 1);
+  EXPECT_EQ(ListingRequests(display), before + 2);
   EXPECT_EQ(Rows(), (Rows_t{"directory|BOOKS", "file|NOTES.TXT", "file|README.TXT"}));
 }
 

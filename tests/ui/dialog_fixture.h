@@ -173,6 +173,9 @@ class CDialogTest : public ::testing::Test {
   // Builds the dialog and runs its start (which connects at once).
   CDotlinkDlg& Start() {
     m_dlg = std::make_unique<CDotlinkDlg>();
+    // Listing ahead rides on a timer of its own: only its own tests, which
+    // drive that timer, have it.
+    Port(*m_dlg).SetListAhead(m_bListAhead);
     m_boxes.list = Port(*m_dlg).List();
     Port(*m_dlg).OnInitDialog();
     return *m_dlg;
@@ -280,6 +283,7 @@ class CDialogTest : public ::testing::Test {
   CScopedFileDialogs m_scopedFiles{m_files};
   CRecordingAnnouncer m_announcer;
   CScopedRowAnnouncer m_scopedAnnouncer{m_announcer};
+  bool m_bListAhead = false;
   std::unique_ptr<CDotlinkDlg> m_dlg;  // goes first
 };
 

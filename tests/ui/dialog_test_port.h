@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,8 +48,17 @@ class CDotlinkDlgTestPort {
   bool IsClosePending() const { return m_dlg.IsClosePending(); }
   bool IsTimerRunning(int id) const { return m_dlg.IsTimerRunning(id); }
   int TimerPeriodMs(int id) const { return m_dlg.TimerPeriodMs(id); }
-  // The path of the request out ("" when none is).
-  const std::string& RequestPath() const { return m_dlg.m_request.path; }
+  // A listing ahead is on the wire.
+  bool ListingAhead() const {
+    return std::any_of(m_dlg.m_requests.begin(), m_dlg.m_requests.end(),
+                       [](const CDotlinkDlg::PostedRequest& out) { return out.ahead; });
+  }
+  // The path of the last request out ("" when none is).
+  std::string RequestPath() const {
+    return m_dlg.m_requests.empty() ? std::string() : m_dlg.m_requests.back().path;
+  }
+
+  void SetListAhead(bool listAhead) { m_dlg.SetListAhead(listAhead); }
 
   // The commands, as their buttons, keys and menus run them.
   bool OnInitDialog() { return m_dlg.OnInitDialog(); }
@@ -85,7 +95,7 @@ class CDotlinkDlgTestPort {
       m_dlg.FinishBatch();
       return;
     }
-    m_dlg.m_request = CDotlinkDlg::RequestFor(step);
+    m_dlg.m_requests = {CDotlinkDlg::RequestFor(step)};
     m_dlg.OnRequestOut();
   }
 

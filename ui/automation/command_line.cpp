@@ -68,6 +68,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CCommandLineInfo& in
       info.m_bMayBorrow = false;
       continue;
     }
+    if (arg == "--no-list-ahead") {
+      info.m_bListAhead = false;
+      continue;
+    }
     const std::string name = SwitchName(arg);
     if (Is(name, "Embedding")) {
       info.m_bRunEmbedded = true;

@@ -17,6 +17,7 @@ struct CCommandLineInfo {
   std::string m_strTraceFile;       // --trace FILE; empty: no trace
   bool m_bVerbose = false;          // --verbose
   bool m_bMayBorrow = true;         // --no-borrow: false
+  bool m_bListAhead = true;         // --no-list-ahead: false
 };
 
 // Fills `info` from the arguments after the program name. Unknown switches and

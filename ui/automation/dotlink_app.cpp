@@ -128,6 +128,7 @@ bool CDotlinkApp::InitInstance(const std::vector<std::string>& args) {
 void CDotlinkApp::RunMainDialog() {
   CDotlinkDlg dlg;
   dlg.SetMayBorrow(m_cmdInfo.m_bMayBorrow);
+  dlg.SetListAhead(m_cmdInfo.m_bListAhead);
   m_pMainWnd = &dlg;
   // A stop signal closes the window as Close does (a paste under way ends
   // first) and ends the program even while automation clients hold it.

@@ -94,6 +94,10 @@ constexpr int kProgressPeriodMs = 1500;
 constexpr int kBridgeWatchTimer = 5;
 constexpr int kBridgeWatchPeriodMs = 1000;
 constexpr int kBridgeWatchBesideEventsMs = 10000;
+// The list's focus has rested on a row this long: the window lists ahead
+// (timer 6).
+constexpr int kListAheadTimer = 6;
+constexpr int kListAheadRestMs = 300;
 // A transfer expected to take longer than this tells its time left with its
 // progress; a shorter one is over before the user would hear it.
 constexpr dotlink::TimeNs kTimeLeftToldAfter = dotlink::Ms(10000);

@@ -171,17 +171,24 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
       OnOpenResult(lParam);
       break;
     case WM_DEV_LISTED:
-      // A batch lists too: a copy's directories, an empty copy's own.
-      if (m_pBatch != nullptr) {
-        OnBatchResult(message, wParam, lParam);
-      } else {
+    case WM_DEV_COPIED:
+    case WM_DEV_PASTED: {
+      // The worker answers in the order it was asked.
+      PostedRequest answered;
+      if (!m_requests.empty()) {
+        answered = std::move(m_requests.front());
+        m_requests.pop_front();
+      }
+      if (answered.ahead) {
+        OnAheadResult(answered, wParam, lParam);
+      } else if (message == WM_DEV_LISTED && m_pBatch == nullptr) {
         OnListResult(wParam, lParam);
+      } else {
+        // A batch lists too: a copy's directories, an empty copy's own.
+        OnBatchResult(message, wParam, lParam);
       }
       break;
-    case WM_DEV_COPIED:
-    case WM_DEV_PASTED:
-      OnBatchResult(message, wParam, lParam);
-      break;
+    }
     default:
       break;  // a number without a handler is dropped
   }
@@ -232,13 +239,21 @@ bool CDotlinkDlg::IsBusy() const {
 }
 
 bool CDotlinkDlg::PostRequest(PostedRequest request) {
-  m_request = std::move(request);
-  const auto wParam = reinterpret_cast<WPARAM>(m_request.path.c_str());
+  request.posted = dotlink::Clock().Now();
+  // A deque keeps each request's strings where they are while others come
+  // and go.
+  const PostedRequest& out = m_requests.emplace_back(std::move(request));
+  const auto wParam = reinterpret_cast<WPARAM>(out.path.c_str());
   const LPARAM lParam =
-      m_request.message == WM_DEV_PASTE ? reinterpret_cast<LPARAM>(m_request.directory.c_str()) : 0;
-  if (PostThreadMessageA(m_thread.GetThreadId(), m_request.message, wParam, lParam)) return true;
-  m_request = PostedRequest();
+      out.message == WM_DEV_PASTE ? reinterpret_cast<LPARAM>(out.directory.c_str()) : 0;
+  if (PostThreadMessageA(m_thread.GetThreadId(), out.message, wParam, lParam)) return true;
+  m_requests.pop_back();
   return false;
+}
+
+bool CDotlinkDlg::PasteOutstanding() const {
+  return std::any_of(m_requests.begin(), m_requests.end(),
+                     [](const PostedRequest& request) { return request.message == WM_DEV_PASTE; });
 }
 
 void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
@@ -251,8 +266,8 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
     reasons.push_back(dotlink::Tr(dotlink::kNotTakenBackText));
   }
   m_strBridgePath.clear();
-  m_request = PostedRequest();  // no request survives the worker
-  m_listings.Clear();           // nor a listing the connection showed
+  m_requests.clear();  // no request survives the worker
+  m_listings.Clear();  // nor a listing the connection showed
   m_pBatch.reset();
   m_eState = EWindowState::NotConnected;
   if (resetProgress) m_progress->setValue(0);
@@ -296,6 +311,7 @@ void CDotlinkDlg::OnBnClickedConnect() {
   // A new connection lists everything anew, even what a late result of the
   // last one left behind.
   m_listings.Clear();
+  m_ahead.Reset();
   ShowStatusAlone(kStatusOpening);
   m_eState = EWindowState::Connecting;
   VerboseLog("connect: looking for a bridge");
@@ -380,7 +396,7 @@ void CDotlinkDlg::OnOpenResult(LPARAM value) {
 }
 
 void CDotlinkDlg::OnBnClickedClose() {
-  if (m_request.message == WM_DEV_PASTE) {
+  if (PasteOutstanding()) {
     // A batch ends with the file under way.
     WaitForPaste(EPendingClose::Disconnect);
     return;
@@ -417,7 +433,7 @@ void CDotlinkDlg::CloseForSignal() {
   // No further file of a batch starts; a paste under way ends whole.
   m_pBatch.reset();
   CloseModalWindows();
-  if (m_request.message == WM_DEV_PASTE) {
+  if (PasteOutstanding()) {
     WaitForPaste(EPendingClose::ExitForSignal);
     return;
   }
@@ -452,7 +468,7 @@ bool CDotlinkDlg::OnClose() {
   // No further file of a batch starts; a paste under way ends whole.
   m_pBatch.reset();
   // (A paste may have ended while the question was up.)
-  if (m_request.message == WM_DEV_PASTE) {
+  if (PasteOutstanding()) {
     WaitForPaste(EPendingClose::Exit);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "link/listing_records.h"
 #include "ui/dialog/bridge_watch.h"
 #include "ui/dialog/file_list.h"
+#include "ui/dialog/list_ahead.h"
 #include "ui/dialog/listing_cache.h"
 #include "ui/dialog/progress_pace.h"
 #include "ui/dialog/window_message_event.h"
@@ -67,6 +69,9 @@ class CDotlinkDlg : public QDialog {
   bool OnInitDialog();
   // Whether a display BRLTTY holds may be borrowed (--no-borrow: not).
   void SetMayBorrow(bool mayBorrow) { m_thread.SetMayBorrow(mayBorrow); }
+  // Whether directories are listed ahead while the user reads
+  // (--no-list-ahead: not).
+  void SetListAhead(bool listAhead) { m_bListAhead = listAhead; }
   // A stop signal (SIGTERM, SIGINT, SIGHUP): closes without asking, even
   // under an automation client, once a paste under way has ended; any
   // question or file dialog still open is cancelled.
@@ -97,6 +102,11 @@ class CDotlinkDlg : public QDialog {
     UINT message = 0;
     std::string path;
     std::string directory;  // a paste's display directory
+    // A listing ahead, which nothing shows; kept unless a paste or F5
+    // listed a directory above it anew meanwhile.
+    bool ahead = false;
+    bool keep = true;
+    dotlink::TimeNs posted = 0;
   };
 
   // Start and close (dotlink_dlg.cpp).
@@ -166,8 +176,10 @@ class CDotlinkDlg : public QDialog {
   // A double click at `position` in the list's viewport.
   void OnNMDblclkList(const QPoint& position);
   void GoBack();
-  // Lists the current directory anew, whatever was kept of it.
-  void RefreshList();
+  // Lists the current directory anew, whatever was kept of it; with
+  // `below` (F5, a paste), what was kept of the directories below it goes
+  // too.
+  void RefreshList(bool below = true);
   // Shows m_strCurDir: at once from the listing kept of it, else through a
   // listing request.
   void ListCurrentDirectory();
@@ -177,6 +189,15 @@ class CDotlinkDlg : public QDialog {
   void SetPathBox(const std::string& path);
   // Posts a listing request for m_strCurDir.
   void RequestListing();
+  // The listing ahead of `directory` under way becomes the user's own: its
+  // result is shown when it comes. False when none is under way.
+  bool AdoptListingAhead(const std::string& directory);
+  // Lists the next directory ahead, when the window is idle with nothing
+  // out and no question or file dialog up (list_ahead.h decides which).
+  void ListAhead();
+  // The list's focus moved to another row; it rests after kListAheadRestMs.
+  void OnFocusMoved();
+  void OnAheadResult(const PostedRequest& request, WPARAM buffer, LPARAM value);
   // A row's kind or status (column 0, in English whatever the language
   // shown) and its raw name bytes (column 1); empty for a row that does not
   // exist.
@@ -285,13 +306,18 @@ class CDotlinkDlg : public QDialog {
   std::string m_strPathBox;
   // The listings shown during this connection.
   CListingCache m_listings;
-  // The request out, its strings kept until its result arrives; message 0
-  // when none is out.
-  PostedRequest m_request;
+  // The requests out, in the order the worker answers them, their strings
+  // kept until each result arrives: a listing ahead, and a command of the
+  // user's that waits behind it.
+  std::deque<PostedRequest> m_requests;
   // Hands `request` to the worker, which reads its strings until its
   // result comes. False when no worker takes it: the caller shows the
   // connection as lost.
   bool PostRequest(PostedRequest request);
+  bool PasteOutstanding() const;
+  CListAhead m_ahead;
+  bool m_bListAhead = true;
+  dotlink::TimeNs m_focusMovedAt = 0;
   // The batch under way, or null.
   std::unique_ptr<dotlink::CTransferBatch> m_pBatch;
   // One transfer's run, from its first request to its result. Each run
@@ -320,9 +346,9 @@ class CDotlinkDlg : public QDialog {
   };
   TransferRun m_run;
   EPendingClose m_ePendingClose = EPendingClose::None;
-  // Qt's timer id for each of the dialog's timer ids 0..5; 0 when stopped.
-  int m_timerIds[6] = {};
-  int m_timerPeriodsMs[6] = {};
+  // Qt's timer id for each of the dialog's timer ids 0..6; 0 when stopped.
+  int m_timerIds[7] = {};
+  int m_timerPeriodsMs[7] = {};
   CBridgeWatch m_bridgeWatch;
   bool m_bPlugEvents = false;  // the system tells plug events
   dotlink::TimeNs m_lastPlugEvent = 0;

@@ -9,6 +9,7 @@
 // locale cannot show still opens.
 #include <strings.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
 #include <QList>
@@ -17,6 +18,7 @@
 #include "ui/dialog/dialog_resources.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/dotlink_dlg_parts.h"
+#include "ui/dialog/verbose_log.h"
 #include "worker/device_messages.h"
 
 using dialog_parts::FromLocal;
@@ -48,7 +50,6 @@ bool IsItemRow(const std::string& kind, const std::string& name) {
 }  // namespace
 
 void CDotlinkDlg::OnListResult(WPARAM buffer, LPARAM lParam) {
-  m_request = PostedRequest();
   const dotlink::Listing listing =
       dotlink::ListingResult(m_strCurDir, static_cast<std::int32_t>(lParam),
                              reinterpret_cast<const std::uint8_t*>(buffer));
@@ -79,6 +80,7 @@ void CDotlinkDlg::ShowListing(const std::vector<dotlink::ListingRow>& rows) {
   if (rows.empty()) SetStatusRow(0, 0, kStatusNoContent);
   m_listFiles->setUpdatesEnabled(true);
   SetPathBox(m_strCurDir);
+  m_ahead.Shown(m_strCurDir, rows);
   FocusFirstRow();
 }
 
@@ -114,10 +116,18 @@ void CDotlinkDlg::GoBack() {
   ListCurrentDirectory();
 }
 
-void CDotlinkDlg::RefreshList() {
+void CDotlinkDlg::RefreshList(bool below) {
   // After a paste, after F5: what was kept may no longer be what the
   // directory holds, and if this listing fails nothing of it stays.
   m_listings.Forget(m_strCurDir);
+  if (below) {
+    m_listings.ForgetBelow(m_strCurDir);
+    m_ahead.Forget(m_strCurDir);
+    // A listing ahead below it still under way was asked before this one.
+    for (PostedRequest& out : m_requests) {
+      if (out.ahead && out.path.starts_with(m_strCurDir)) out.keep = false;
+    }
+  }
   ListCurrentDirectory();
 }
 
@@ -127,7 +137,68 @@ void CDotlinkDlg::ListCurrentDirectory() {
     return;
   }
   ShowStatusAlone(kStatusOpening);
+  if (AdoptListingAhead(m_strCurDir)) {
+    // Its listing ahead is on the wire: that one is waited for, not a
+    // second.
+    m_eState = EWindowState::Listing;
+    return;
+  }
   RequestListing();
+}
+
+bool CDotlinkDlg::AdoptListingAhead(const std::string& directory) {
+  for (PostedRequest& out : m_requests) {
+    if (!out.ahead || out.path != directory) continue;
+    out.ahead = false;
+    return true;
+  }
+  return false;
+}
+
+void CDotlinkDlg::ListAhead() {
+  if (!m_bListAhead || m_eState != EWindowState::Idle || !m_requests.empty()) return;
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != this) {
+    // A question or a file dialog is up: looked at again a rest later.
+    SetTimer(kListAheadTimer, kListAheadRestMs);
+    return;
+  }
+  const std::string next = m_ahead.Next(m_listings);
+  if (next.empty()) return;
+  m_ahead.Started(next);
+  PostedRequest request{WM_DEV_LIST, next, std::string()};
+  request.ahead = true;
+  // No worker to take it: the user's next command finds the connection
+  // gone, as it would have.
+  if (PostRequest(std::move(request))) VerboseLog("list ahead: " + next);
+}
+
+void CDotlinkDlg::OnFocusMoved() {
+  if (!m_bListAhead || m_eState != EWindowState::Idle) return;
+  const int row = SelectionMark();
+  const std::string name = RowName(row);
+  const bool opens = RowKind(row) == kKindDirectory && name != "." && name != "..";
+  m_ahead.Focused(opens ? m_strCurDir + name + "\\" : std::string());
+  m_focusMovedAt = dotlink::Clock().Now();
+  SetTimer(kListAheadTimer, kListAheadRestMs);
+}
+
+void CDotlinkDlg::OnAheadResult(const PostedRequest& request, WPARAM buffer, LPARAM lParam) {
+  const dotlink::Listing listing =
+      dotlink::ListingResult(request.path, static_cast<std::int32_t>(lParam),
+                             reinterpret_cast<const std::uint8_t*>(buffer));
+  const long long ms = (dotlink::Clock().Now() - request.posted) / dotlink::Ms(1);
+  VerboseLog("list ahead: " + request.path +
+             (listing.kind == dotlink::EOutcome::Done ? " listed" : " failed") + " in " +
+             std::to_string(ms) + " ms");
+  if (listing.kind == dotlink::EOutcome::Lost) {
+    ShowConnectionLost(kStatusClosed, false);
+    return;
+  }
+  // A failure is dropped: the directory is listed when the user enters it.
+  if (request.keep && listing.kind == dotlink::EOutcome::Done && !listing.rows.empty())
+    m_listings.Keep(request.path, listing.rows);
+  ListAhead();
 }
 
 void CDotlinkDlg::RequestListing() {

@@ -97,6 +97,8 @@ void CDotlinkDlg::BindCommands() {
   connect(m_hCopyToPc, &QPushButton::clicked, this, [this] { OnBnClickedCopyToPc(); });
   connect(m_hPasteFromPc, &QPushButton::clicked, this, [this] { OnBnClickedPasteFromPc(); });
   connect(m_hCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
+  // Where the focus rests, the window lists ahead.
+  connect(m_listFiles, &QTreeWidget::currentItemChanged, this, [this] { OnFocusMoved(); });
   // Double clicks on the rows, and every key of every control before the
   // control sees it (the key commands).
   m_listFiles->viewport()->installEventFilter(this);

@@ -154,7 +154,7 @@ void CDotlinkDlg::OnRequestOut() {
     m_run.pace.Start(m_run.began);
   }
   m_run.requested = true;
-  if (m_request.message == WM_DEV_LIST) {
+  if (m_requests.back().message == WM_DEV_LIST) {
     ShowBatchRow();
     return;
   }
@@ -230,7 +230,6 @@ void CDotlinkDlg::OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam) {
   KillTimer(kCopyTimer);
   KillTimer(kPasteTimer);
   KillTimer(kClipCopyTimer);
-  m_request = PostedRequest();
   EPendingClose pending = EPendingClose::None;
   if (message == WM_DEV_PASTED) {
     pending = std::exchange(m_ePendingClose, EPendingClose::None);
@@ -288,8 +287,13 @@ void CDotlinkDlg::FinishBatch() {
   }
   m_eState = EWindowState::Idle;
   // What the display holds may have changed; a run that asked nothing of
-  // it leaves the listing as it is.
-  if (m_run.requested) RefreshList();
+  // it leaves the listing as it is. A copy changes nothing below the
+  // directory shown, a paste may.
+  if (m_run.requested) {
+    RefreshList(m_run.kind == ETransferKind::Paste);
+  } else {
+    ListAhead();
+  }
 }
 
 void CDotlinkDlg::ReportSingle(const dotlink::CTransferBatch& batch) {
@@ -366,6 +370,20 @@ void CDotlinkDlg::OnTimer(int id) {
     case kBridgeWatchTimer:
       OnBridgeWatchTimer();
       break;
+    case kListAheadTimer: {
+      KillTimer(kListAheadTimer);
+      // The rest is measured on the program's clock, so a tick that came
+      // early waits out the rest of it.
+      const dotlink::TimeNs rested = dotlink::Clock().Now() - m_focusMovedAt;
+      if (rested < dotlink::Ms(kListAheadRestMs)) {
+        SetTimer(kListAheadTimer,
+                 static_cast<int>((dotlink::Ms(kListAheadRestMs) - rested) / dotlink::Ms(1)) + 1);
+        break;
+      }
+      m_ahead.Rested();
+      ListAhead();
+      break;
+    }
     default:
       break;  // timer 1 and unknown ids: nothing to do here
   }

@@ -14,4 +14,13 @@ const std::vector<dotlink::ListingRow>* CListingCache::Find(const std::string& d
 
 void CListingCache::Forget(const std::string& directory) { m_listings.erase(directory); }
 
+void CListingCache::ForgetBelow(const std::string& directory) {
+  // Every path below it begins with its path, which ends in a backslash,
+  // and sorts after it.
+  auto below = m_listings.upper_bound(directory);
+  while (below != m_listings.end() && below->first.starts_with(directory)) {
+    below = m_listings.erase(below);
+  }
+}
+
 void CListingCache::Clear() { m_listings.clear(); }

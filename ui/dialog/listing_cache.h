@@ -18,6 +18,8 @@ class CListingCache {
   // The rows kept for `directory` (the same bytes), or nullptr.
   const std::vector<dotlink::ListingRow>* Find(const std::string& directory) const;
   void Forget(const std::string& directory);
+  // Forgets every directory below `directory` (not `directory` itself).
+  void ForgetBelow(const std::string& directory);
   void Clear();
 
  private:
