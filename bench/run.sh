@@ -117,6 +117,8 @@ run "the window's paste of five files (offscreen, real time)" \
   sh -c "'$bin/dotlink-bench-window-batch' 2>/dev/null"
 run "the window during a 1 MiB copy (offscreen, real time)" \
   sh -c "'$bin/dotlink-bench-window-stall' 2>/dev/null"
+run "a user browsing 20 directories, listing ahead on and off (offscreen, virtual time)" \
+  sh -c "'$bin/dotlink-bench-browse' 2>/dev/null"
 run "start of dotlink --simulate (offscreen)" "$bin/dotlink-bench-start"
 if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; then
   # A real X server and a session bus, as on a desktop.

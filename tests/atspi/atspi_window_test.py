@@ -166,9 +166,24 @@ def keys_step(app, table, deadline):
     time.sleep(0.3)
     XK_BackSpace, XK_Down, XK_c, XK_v = 0xFF08, 0xFF54, 0x63, 0x76
 
+    # U Disk is listed ahead while the focus rests on its row; entering it
+    # then shows it at once, with no "Opening..." row first.
+    while time.time() < deadline:
+        with open(os.environ["DOTLINK_LOG"], errors="replace") as log:
+            if "list ahead: \\U Disk\\ listed" in log.read():
+                break
+        time.sleep(0.2)
+    else:
+        print("FAIL: U Disk was not listed ahead")
+        return 1
     press(XK_Return)  # into "U Disk"
+    entered = time.time()
     rows = wait_for(app, table, "BOOKS", deadline)
     if rows is None:
+        return 1
+    # A listing from the wire takes 2.25 s.
+    if time.time() - entered > 1.5:
+        print("FAIL: U Disk, listed ahead, took %.1f s to show" % (time.time() - entered))
         return 1
     print("Enter:", rows)
     press(XK_BackSpace)  # back to the top level
@@ -211,7 +226,6 @@ def keys_step(app, table, deadline):
         return 1
     # Ctrl+V of a file another program put on the clipboard, once as a
     # uri-list and once in the gnome file managers' form.
-    import os
     display_dir = os.environ["DOTLINK_DISPLAY_DIR"]
     for name, mime, text in (
             ("PASTE1.TXT", "text/uri-list", "file://%s\r\n"),

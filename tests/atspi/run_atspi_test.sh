@@ -14,10 +14,11 @@ cp -r "$sample" "$work/display"
 start_xvfb "$work" || exit 1
 export GSETTINGS_BACKEND=memory QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" DOTLINK_DISPLAY_DIR="$work/display"
+export DOTLINK_LOG="$work/dotlink.log"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 dbus-run-session -- bash -c '
-  "$0" --simulate "$1/display" >"$1/dotlink.log" 2>&1 &
+  "$0" --verbose --simulate "$1/display" >"$1/dotlink.log" 2>&1 &
   pid=$!
   status=0
   /usr/bin/python3 "$2" || status=$?

@@ -190,8 +190,8 @@ class Session:
             raise Failure("Orca ended early (status %s)" % self.orca.returncode)
         return ("speech", text) in self.orca_log.events
 
-    def start_dotlink(self, tag, simulate, language=None, more_env=None):
-        argv = [self.binary, "--verbose"]
+    def start_dotlink(self, tag, simulate, language=None, more_env=None, more_args=()):
+        argv = [self.binary, "--verbose"] + list(more_args)
         if simulate:
             argv += ["--simulate", self.display_dir]
         env = dict(os.environ)
@@ -425,7 +425,9 @@ def run(session):
 
     def start_unplugged():
         unplug()
-        session.start_dotlink("display", simulate=True)
+        # Each Enter below is heard with the listing it waits for; listing
+        # ahead is heard in a part of its own.
+        session.start_dotlink("display", simulate=True, more_args=["--no-list-ahead"])
 
     session.step("start with the display unplugged", [], window_entered("Not Open! " + NO_BRIDGE),
                  action=start_unplugged)
@@ -493,6 +495,20 @@ def run(session):
     session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
     session.step("Enter on Yes", ["Return"], [])
     session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+
+    # -- listing ahead ----------------------------------------------------
+    # Nothing of it is heard; entering the directory it listed is heard as
+    # entering any directory shown before: its first row, once.
+    session.step("start, listing ahead", [],
+                 window_entered("Opening...") + row("directory U Disk"),
+                 action=lambda: session.start_dotlink("ahead", simulate=True))
+    session.wait_until(lambda: session.dotlink_logged("list ahead: \\U Disk\\ listed"), 30,
+                       "dotlink did not list U Disk ahead")
+    session.step("Enter on U Disk, listed ahead", ["Return"], row("directory BOOKS"))
+    session.step("Alt+F4", ["alt+F4"], EXIT_BOX, missed=no_exit_box)
+    session.step("Enter on Yes", ["Return"], [])
+    session.wait_until(lambda: session.dotlink.poll() is not None, 20, "dotlink did not end")
+
     session.end_orca_part()
     session.stop_orca()
 
