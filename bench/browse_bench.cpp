@@ -104,7 +104,8 @@ class CTimeline {
  public:
   virtual ~CTimeline() = default;
   virtual TimeNs Now() = 0;
-  // Runs the window and the worker until the clock reads `at`.
+  // Runs the window and the worker until the clock reads `at`, for the
+  // user's next step.
   virtual bool RunUntil(TimeNs at) = 0;
   // Until `done` holds; false when it does not within kPatience.
   virtual bool RunUntilTrue(const std::function<bool()>& done) = 0;
@@ -142,10 +143,14 @@ class CVirtualTimeline final : public CTimeline {
                               ? m_focusMovedAt + Ms(kListAheadRestMs)
                               : dotlink::kNoDeadline;
       const TimeNs next = std::min(m_clock.Look().next, tick);
-      if (next > until) {
-        if (done != nullptr) return false;
+      if (done != nullptr && next > until) return false;
+      if (done == nullptr && next >= until) {
+        // The user goes first at a tie: on the real clock whatever the
+        // window does at a round time (a listing that ends with a rest of
+        // exactly 300 ms and 2.25 s) comes a few milliseconds late.
+        // What is due now runs once the user's step has been taken.
         m_clock.MoveTo(until);
-        return Settle();
+        return true;
       }
       m_clock.MoveTo(next);
       if (next == tick) {

@@ -96,6 +96,7 @@ class CDotlinkDlgTestPort {
       return;
     }
     m_dlg.m_requests = {CDotlinkDlg::RequestFor(step)};
+    m_dlg.m_requests.front().sent = true;  // as if the worker had it
     m_dlg.OnRequestOut();
   }
 

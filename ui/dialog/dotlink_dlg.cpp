@@ -187,6 +187,7 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
         // A batch lists too: a copy's directories, an empty copy's own.
         OnBatchResult(message, wParam, lParam);
       }
+      SendWaiting(message);
       break;
     }
     default:
@@ -239,16 +240,33 @@ bool CDotlinkDlg::IsBusy() const {
 }
 
 bool CDotlinkDlg::PostRequest(PostedRequest request) {
-  request.posted = dotlink::Clock().Now();
   // A deque keeps each request's strings where they are while others come
   // and go.
-  const PostedRequest& out = m_requests.emplace_back(std::move(request));
-  const auto wParam = reinterpret_cast<WPARAM>(out.path.c_str());
-  const LPARAM lParam =
-      out.message == WM_DEV_PASTE ? reinterpret_cast<LPARAM>(out.directory.c_str()) : 0;
-  if (PostThreadMessageA(m_thread.GetThreadId(), out.message, wParam, lParam)) return true;
+  m_requests.push_back(std::move(request));
+  if (m_requests.size() > 1) return true;  // its turn comes after the one out
+  if (Send(m_requests.back())) return true;
   m_requests.pop_back();
   return false;
+}
+
+bool CDotlinkDlg::Send(PostedRequest& request) {
+  request.posted = dotlink::Clock().Now();
+  const auto wParam = reinterpret_cast<WPARAM>(request.path.c_str());
+  const LPARAM lParam =
+      request.message == WM_DEV_PASTE ? reinterpret_cast<LPARAM>(request.directory.c_str()) : 0;
+  request.sent = PostThreadMessageA(m_thread.GetThreadId(), request.message, wParam, lParam);
+  return request.sent;
+}
+
+void CDotlinkDlg::SendWaiting(UINT answered) {
+  if (m_requests.empty() || m_requests.front().sent) return;
+  if (Send(m_requests.front())) return;
+  // No worker to take it: as if it had lost the connection.
+  const bool listing = m_requests.front().message == WM_DEV_LIST && m_pBatch == nullptr;
+  m_requests.clear();
+  VerboseLog(std::string("no worker took the request after a ") +
+             (answered == WM_DEV_LISTED ? "listing" : "transfer"));
+  ShowConnectionLost(listing ? kStatusNotOpen : kStatusClosed, listing);
 }
 
 bool CDotlinkDlg::PasteOutstanding() const {

@@ -106,6 +106,7 @@ class CDotlinkDlg : public QDialog {
     // listed a directory above it anew meanwhile.
     bool ahead = false;
     bool keep = true;
+    bool sent = false;  // handed to the worker; else it waits its turn
     dotlink::TimeNs posted = 0;
   };
 
@@ -308,12 +309,17 @@ class CDotlinkDlg : public QDialog {
   CListingCache m_listings;
   // The requests out, in the order the worker answers them, their strings
   // kept until each result arrives: a listing ahead, and a command of the
-  // user's that waits behind it.
+  // user's that waits behind it. Only the first is handed to the worker:
+  // a result's reply lies in the worker's one transfer buffer, which the
+  // next request would overwrite while the window still reads it.
   std::deque<PostedRequest> m_requests;
   // Hands `request` to the worker, which reads its strings until its
-  // result comes. False when no worker takes it: the caller shows the
-  // connection as lost.
+  // result comes, or queues it behind the one out. False when no worker
+  // takes it: the caller shows the connection as lost.
   bool PostRequest(PostedRequest request);
+  bool Send(PostedRequest& request);
+  // After a result was handled: the request waiting behind it goes out.
+  void SendWaiting(UINT answered);
   bool PasteOutstanding() const;
   CListAhead m_ahead;
   bool m_bListAhead = true;
