@@ -252,5 +252,17 @@ TEST_F(CListAheadTest, TheConnectionLostDuringOneIsTold) {
   EXPECT_FALSE(Port(dlg).ListingAhead());
 }
 
+// Close during a listing ahead: "Closed!" stays, whatever the listing cut
+// off by the close posts on its way out.
+TEST_F(CListAheadTest, CloseDuringOneStaysClosed) {
+  CDotlinkDlg& dlg = BrowseTree();
+  Rest();
+  ASSERT_TRUE(Port(dlg).ListingAhead());
+  Port(dlg).OnBnClickedClose();
+  for (int i = 0; i < 20; ++i) Drain();
+  EXPECT_EQ(Rows(), (Rows_t{"Closed!|"}));
+  EXPECT_TRUE(Port(dlg).ConnectButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace dialog_test

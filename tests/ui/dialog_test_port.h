@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "ui/dialog/dotlink_dlg.h"
 #include "ui/dialog/file_list.h"
 #include "worker/transfer_batch.h"
@@ -97,6 +98,7 @@ class CDotlinkDlgTestPort {
     }
     m_dlg.m_requests = {CDotlinkDlg::RequestFor(step)};
     m_dlg.m_requests.front().sent = true;  // as if the worker had it
+    m_dlg.m_requests.front().posted = dotlink::Clock().Now();
     m_dlg.OnRequestOut();
   }
 

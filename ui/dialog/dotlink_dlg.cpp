@@ -178,6 +178,10 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!m_requests.empty()) {
         answered = std::move(m_requests.front());
         m_requests.pop_front();
+      } else if (std::exchange(m_bLateAhead, false)) {
+        // The listing ahead a close cut off: nothing of it is the user's.
+        VerboseLog("list ahead: ended by the close");
+        break;
       }
       if (answered.ahead) {
         OnAheadResult(answered, wParam, lParam);
@@ -284,7 +288,10 @@ void CDotlinkDlg::ShowDisconnected(const char* text, bool resetProgress,
     reasons.push_back(dotlink::Tr(dotlink::kNotTakenBackText));
   }
   m_strBridgePath.clear();
-  m_requests.clear();  // no request survives the worker
+  // No request survives the worker; a listing ahead still out may post
+  // its result on the way out, which is no listing of the user's.
+  m_bLateAhead = !m_requests.empty() && m_requests.front().ahead && m_requests.front().sent;
+  m_requests.clear();
   m_listings.Clear();  // nor a listing the connection showed
   m_pBatch.reset();
   m_eState = EWindowState::NotConnected;
@@ -330,6 +337,7 @@ void CDotlinkDlg::OnBnClickedConnect() {
   // last one left behind.
   m_listings.Clear();
   m_ahead.Reset();
+  m_bLateAhead = false;
   ShowStatusAlone(kStatusOpening);
   m_eState = EWindowState::Connecting;
   VerboseLog("connect: looking for a bridge");

@@ -321,6 +321,9 @@ class CDotlinkDlg : public QDialog {
   // After a result was handled: the request waiting behind it goes out.
   void SendWaiting(UINT answered);
   bool PasteOutstanding() const;
+  // The connection ended with a listing ahead out: its late result, if it
+  // comes, is dropped.
+  bool m_bLateAhead = false;
   CListAhead m_ahead;
   bool m_bListAhead = true;
   dotlink::TimeNs m_focusMovedAt = 0;

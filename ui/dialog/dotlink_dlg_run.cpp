@@ -149,8 +149,11 @@ bool CDotlinkDlg::PostStep(const dotlink::BatchStep& step) {
 
 void CDotlinkDlg::OnRequestOut() {
   if (!m_run.requested) {
-    // The run's time counts from its first request, not from a question.
-    m_run.began = dotlink::Clock().Now();
+    // The run's time counts from its first request, not from a question:
+    // from before the worker had it (the worker may have run on since), or
+    // from now for one that waits its turn.
+    const PostedRequest& out = m_requests.back();
+    m_run.began = out.sent ? out.posted : dotlink::Clock().Now();
     m_run.pace.Start(m_run.began);
   }
   m_run.requested = true;
