@@ -91,13 +91,22 @@ TEST_F(CListAheadTest, FocusedFirstThenTheOthersInOrderQuietly) {
   EXPECT_EQ(Rows(), (Rows_t{"directory|..", "file|IN_A.TXT", "directory|DEEP"}));
   Drain();
   EXPECT_EQ(m_announcer.announced, (Names{"directory .."}));
-  // In A, its own directory next; U Disk's are not listed again.
+  // In A, its own directory next; Backspace while it is on the wire shows
+  // U Disk at once, and what comes is kept. U Disk's are not listed again.
   Rest();
-  ASSERT_TRUE(UntilQuiet());
+  ASSERT_TRUE(Port(dlg).ListingAhead());
   Port(dlg).GoBack();
+  EXPECT_EQ(Rows(), uDisk);
+  ASSERT_TRUE(UntilQuiet());
   Rest();
   Drain();
   EXPECT_EQ(ListedSince(), (Listed{"U Disk\\C", "U Disk\\A", "U Disk\\B", "U Disk\\A\\DEEP"}));
+  Select("A");
+  Port(dlg).OpenRow(Port(dlg).SelectionMark());
+  Select("DEEP");
+  Port(dlg).OpenRow(Port(dlg).SelectionMark());
+  EXPECT_EQ(Rows(), (Rows_t{"directory|..", "file|IN_DEEP.TXT"}));
+  EXPECT_EQ(ListedSince().size(), 4u);
 }
 
 // Entering a directory whose listing ahead is on the wire waits for that
