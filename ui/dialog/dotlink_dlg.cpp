@@ -191,7 +191,7 @@ void CDotlinkDlg::OnDeviceResult(UINT message, WPARAM wParam, LPARAM lParam) {
         // A batch lists too: a copy's directories, an empty copy's own.
         OnBatchResult(message, wParam, lParam);
       }
-      SendWaiting(message);
+      SendWaiting();
       break;
     }
     default:
@@ -262,14 +262,12 @@ bool CDotlinkDlg::Send(PostedRequest& request) {
   return request.sent;
 }
 
-void CDotlinkDlg::SendWaiting(UINT answered) {
+void CDotlinkDlg::SendWaiting() {
   if (m_requests.empty() || m_requests.front().sent) return;
   if (Send(m_requests.front())) return;
   // No worker to take it: as if it had lost the connection.
   const bool listing = m_requests.front().message == WM_DEV_LIST && m_pBatch == nullptr;
   m_requests.clear();
-  VerboseLog(std::string("no worker took the request after a ") +
-             (answered == WM_DEV_LISTED ? "listing" : "transfer"));
   ShowConnectionLost(listing ? kStatusNotOpen : kStatusClosed, listing);
 }
 

@@ -319,7 +319,7 @@ class CDotlinkDlg : public QDialog {
   bool PostRequest(PostedRequest request);
   bool Send(PostedRequest& request);
   // After a result was handled: the request waiting behind it goes out.
-  void SendWaiting(UINT answered);
+  void SendWaiting();
   bool PasteOutstanding() const;
   // The connection ended with a listing ahead out: its late result, if it
   // comes, is dropped.

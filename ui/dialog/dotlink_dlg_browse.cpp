@@ -42,7 +42,8 @@ QTreeWidgetItem* MakeRow(const dotlink::ListingRow& row) {
   return item;
 }
 
-// A row a batch can take: a file or a directory, not "..".
+// A row a command can take (a copy, a listing ahead): a file or a
+// directory, not ".." or ".".
 bool IsItemRow(const std::string& kind, const std::string& name) {
   return (kind == kKindFile || kind == kKindDirectory) && name != ".." && name != ".";
 }
@@ -177,7 +178,7 @@ void CDotlinkDlg::OnFocusMoved() {
   if (!m_bListAhead || m_eState != EWindowState::Idle) return;
   const int row = SelectionMark();
   const std::string name = RowName(row);
-  const bool opens = RowKind(row) == kKindDirectory && name != "." && name != "..";
+  const bool opens = RowKind(row) == kKindDirectory && IsItemRow(kKindDirectory, name);
   m_ahead.Focused(opens ? m_strCurDir + name + "\\" : std::string());
   m_focusMovedAt = dotlink::Clock().Now();
   SetTimer(kListAheadTimer, kListAheadRestMs);

@@ -230,9 +230,7 @@ void CDotlinkDlg::StopBatch() {
 }
 
 void CDotlinkDlg::OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam) {
-  KillTimer(kCopyTimer);
-  KillTimer(kPasteTimer);
-  KillTimer(kClipCopyTimer);
+  KillTimer(PartsOf(m_run.kind).timer);
   EPendingClose pending = EPendingClose::None;
   if (message == WM_DEV_PASTED) {
     pending = std::exchange(m_ePendingClose, EPendingClose::None);
@@ -273,9 +271,7 @@ void CDotlinkDlg::OnBatchResult(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CDotlinkDlg::FinishBatch() {
-  KillTimer(kCopyTimer);
-  KillTimer(kPasteTimer);
-  KillTimer(kClipCopyTimer);
+  KillTimer(PartsOf(m_run.kind).timer);
   const std::unique_ptr<dotlink::CTransferBatch> batch = std::move(m_pBatch);
   if (m_run.single) {
     ReportSingle(*batch);
